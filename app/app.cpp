@@ -1,0 +1,204 @@
+#include "app/app.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <thread>
+
+#include "app/driver.h"
+#include "engine/content/json_scene_source.h"
+#include "engine/core/log.h"
+#include "engine/ui/button.h"
+#include "game/register.h"
+
+namespace harvona {
+
+namespace fs = std::filesystem;
+
+std::string usage() {
+  return "usage: harvona [options]\n"
+         "  --headless         run without a window or sound\n"
+         "  --data-dir DIR     keep saved progress in DIR\n"
+         "  --drive FILE|-     read automation commands (JSON lines) from FILE or standard input\n"
+         "  --content DIR      load the game's content from DIR\n"
+         "  --seed N           seed of the game's random numbers (default 1)\n"
+         "  --help             show this text\n";
+}
+
+std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
+  AppOptions o;
+  o.contentDir = defaultContentDir();
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* what) -> std::optional<std::string> {
+      if (i + 1 >= argc) {
+        error = a + " needs " + what;
+        return std::nullopt;
+      }
+      return std::string(argv[++i]);
+    };
+    if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--data-dir") {
+      auto v = value("a folder");
+      if (!v) return std::nullopt;
+      o.dataDir = *v;
+    } else if (a == "--drive") {
+      auto v = value("a file or -");
+      if (!v) return std::nullopt;
+      o.drive = *v;
+    } else if (a == "--content") {
+      auto v = value("a folder");
+      if (!v) return std::nullopt;
+      o.contentDir = *v;
+    } else if (a == "--seed") {
+      auto v = value("a number");
+      if (!v) return std::nullopt;
+      char* end = nullptr;
+      unsigned long n = std::strtoul(v->c_str(), &end, 10);
+      if (v->empty() || *end) {
+        error = "--seed needs a number";
+        return std::nullopt;
+      }
+      o.seed = static_cast<uint32_t>(n);
+    } else {
+      error = "unknown option '" + a + "'";
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+fs::path defaultDataDir() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg && fs::path(xdg).is_absolute()) return fs::path(xdg) / "harvona";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : ".") / ".local" / "share" / "harvona";
+}
+
+fs::path defaultContentDir() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    fs::path installed = exe.parent_path() / ".." / "share" / "harvona" / "content";
+    if (fs::exists(installed / "build.json", ec)) return installed;
+  }
+  return fs::path(HARVONA_SOURCE_DIR) / "content";
+}
+
+std::unique_ptr<hv::World> makeGameWorld(const fs::path& contentDir, std::unique_ptr<hv::Preferences> prefs,
+                                         uint32_t seed) {
+  registerGameTypes();
+  auto world = std::make_unique<hv::World>(std::move(prefs));
+  world->resources.setRoot(contentDir / "resources");
+  world->services.random().seed(seed);
+  world->setSceneSource(std::make_unique<hv::JsonSceneSource>(contentDir));
+  return world;
+}
+
+namespace {
+
+std::atomic<bool> gInterrupted{false};
+
+void onSignal(int) { gInterrupted = true; }
+
+std::set<std::string> clickableButtons(hv::World& world) {
+  std::set<std::string> out;
+  for (auto* b : world.findAll<hv::Button>())
+    if (b->canReceive()) out.insert(b->object().path());
+  return out;
+}
+
+bool loadFirstScene(hv::World& world) {
+  if (world.buildOrder().empty()) {
+    hv::logError("the build list has no scenes");
+    return false;
+  }
+  return world.loadSceneNow(world.buildOrder().front());
+}
+
+}  // namespace
+
+int runHeadless(hv::World& world, std::istream& in, std::ostream& out) {
+  world.onSceneLoaded([&out](hv::Scene& s) { out << "scene: " << s.name << std::endl; });
+  if (!loadFirstScene(world)) return 1;
+  out << "running without a window; type a button's path to click it, or quit" << std::endl;
+
+  std::thread reader([&world, &in] {
+    std::string line;
+    while (std::getline(in, line)) {
+      world.dispatcher.post([&world, line] {
+        if (line == "quit") {
+          world.services.quit();
+          return;
+        }
+        hv::SceneObject* o = world.findPath(line);
+        auto* b = o ? o->getComponent<hv::Button>() : nullptr;
+        if (!b || !b->click()) hv::logWarning("no clickable button at '" + line + "'");
+      });
+    }
+  });
+  reader.detach();  // blocked in getline until input ends; the process exit reclaims it
+
+  std::signal(SIGINT, onSignal);
+  std::signal(SIGTERM, onSignal);
+  using clock = std::chrono::steady_clock;
+  const auto frame = std::chrono::microseconds(16667);
+  auto next = clock::now();
+  std::set<std::string> shown;
+  while (!world.services.quitRequested() && !gInterrupted) {
+    world.step(1.0f / 60.0f);
+    auto now = clickableButtons(world);
+    if (now != shown) {
+      shown = now;
+      out << "buttons:";
+      for (auto& b : shown) out << " [" << b << "]";
+      out << std::endl;
+    }
+    next += frame;
+    std::this_thread::sleep_until(next);
+  }
+  out << "bye" << std::endl;
+  return 0;
+}
+
+int runApp(const AppOptions& options) {
+  fs::path dataDir;
+  if (options.dataDir) {
+    dataDir = *options.dataDir;
+  } else if (options.drive) {
+    // An automated run never touches the player's own progress.
+    std::string tmpl = (fs::temp_directory_path() / "harvona-drive-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {
+      std::cerr << "harvona: cannot make a temporary data folder\n";
+      return 1;
+    }
+    dataDir = tmpl;
+  } else {
+    dataDir = defaultDataDir();
+  }
+  auto world = makeGameWorld(options.contentDir, hv::openSqlitePreferences(dataDir / "prefs.sqlite3"), options.seed);
+
+  if (options.drive) {
+    hv::Log::instance().setEcho(false);
+    if (*options.drive == "-") return runDriver(*world, std::cin, std::cout, dataDir);
+    std::ifstream file(*options.drive);
+    if (!file) {
+      std::cerr << "harvona: cannot read " << *options.drive << "\n";
+      return 1;
+    }
+    return runDriver(*world, file, std::cout, dataDir);
+  }
+  if (!options.headless) std::cout << "(the game window is not built yet; running without one)" << std::endl;
+  return runHeadless(*world, std::cin, std::cout);
+}
+
+}  // namespace harvona

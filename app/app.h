@@ -1,0 +1,41 @@
+#pragma once
+// Setting up and running the game outside of main(), so tests can do it too.
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/world.h"
+
+namespace harvona {
+
+struct AppOptions {
+  bool headless = false;
+  bool help = false;
+  std::optional<std::filesystem::path> dataDir;
+  std::optional<std::string> drive;  // a file, or "-" for standard input
+  std::filesystem::path contentDir;
+  uint32_t seed = 1;
+};
+
+// nullopt and a message on bad arguments.
+std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error);
+std::string usage();
+
+// $XDG_DATA_HOME/harvona, else ~/.local/share/harvona.
+std::filesystem::path defaultDataDir();
+// The shipped content: next to the executable when installed, else the source tree.
+std::filesystem::path defaultContentDir();
+
+// A world with the game's types, the content's scenes and the given preference store.
+std::unique_ptr<hv::World> makeGameWorld(const std::filesystem::path& contentDir,
+                                         std::unique_ptr<hv::Preferences> prefs, uint32_t seed = 1);
+
+// Runs in real time without a window, printing the scene flow; typed lines click
+// buttons by path. Returns the exit code.
+int runHeadless(hv::World& world, std::istream& in, std::ostream& out);
+
+int runApp(const AppOptions& options);
+
+}  // namespace harvona

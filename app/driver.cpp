@@ -1,0 +1,344 @@
+#include "app/driver.h"
+
+#include <cmath>
+#include <iostream>
+
+#include "engine/core/log.h"
+#include "engine/ui/button.h"
+
+namespace harvona {
+
+using nlohmann::json;
+
+namespace {
+
+// A command that cannot be carried out; its text becomes the error answer.
+struct CommandError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class WorldRefs : public hv::RefContext {
+public:
+  explicit WorldRefs(hv::World& w) : world_(w) {}
+  hv::SceneObject* resolveObject(std::string_view path) override { return world_.findPath(path); }
+  std::string pathOf(const hv::SceneObject& o) override { return o.path(); }
+
+private:
+  hv::World& world_;
+};
+
+std::string str(const json& c, const char* key) {
+  auto it = c.find(key);
+  if (it == c.end() || !it->is_string()) throw CommandError(std::string("\"") + key + "\" must be a string");
+  return it->get<std::string>();
+}
+
+json flags(const hv::SceneObject& o) {
+  return {{"path", o.path()}, {"activeSelf", o.activeSelf()}, {"activeInHierarchy", o.activeInHierarchy()}};
+}
+
+json ok(json body = json::object()) {
+  json out = {{"ok", true}};
+  for (auto& [k, v] : body.items()) out[k] = v;
+  return out;
+}
+
+}  // namespace
+
+std::string Driver::handleLine(const std::string& line) {
+  json c;
+  try {
+    c = json::parse(line);
+  } catch (const json::parse_error& e) {
+    return json{{"ok", false}, {"error", std::string("malformed JSON: ") + e.what()}}.dump();
+  }
+  return handle(c).dump();
+}
+
+json Driver::handle(const json& c) {
+  try {
+    if (!c.is_object()) throw CommandError("a command is a JSON object");
+    return dispatch(c);
+  } catch (const CommandError& e) {
+    return {{"ok", false}, {"error", e.what()}};
+  } catch (const std::exception& e) {
+    return {{"ok", false}, {"error", e.what()}};
+  }
+}
+
+json Driver::dispatch(const json& c) {
+  const std::string cmd = str(c, "cmd");
+  if (cmd == "scene") return cmdScene();
+  if (cmd == "load") return cmdLoad(c);
+  if (cmd == "step") return cmdStep(c);
+  if (cmd == "click" || cmd == "press" || cmd == "release") return cmdButton(c, cmd);
+  if (cmd == "key") return cmdKey(c, false);
+  if (cmd == "hold") return cmdKey(c, true);
+  if (cmd == "active") return cmdActive(c);
+  if (cmd == "get") return cmdGetSet(c, false);
+  if (cmd == "set") return cmdGetSet(c, true);
+  if (cmd == "call") return cmdCall(c);
+  if (cmd == "static") return cmdStatic(c);
+  if (cmd == "pref") return cmdPref(c);
+  if (cmd == "setpref") return cmdSetPref(c);
+  if (cmd == "find") return cmdFind(c);
+  if (cmd == "tree") return cmdTree(c);
+  if (cmd == "log") return cmdLog(c);
+  if (cmd == "services") return cmdServices();
+  if (cmd == "quit") {
+    quit_ = true;
+    return ok();
+  }
+  throw CommandError("unknown command '" + cmd + "'");
+}
+
+json Driver::cmdScene() {
+  const auto& t = world_.time;
+  return ok({{"scene", world_.currentSceneName()},
+             {"frame", t.frameCount},
+             {"time", t.time},
+             {"realTime", t.unscaledTime},
+             {"timeScale", t.timeScale}});
+}
+
+json Driver::cmdLoad(const json& c) {
+  std::string name = str(c, "scene");
+  const auto& order = world_.buildOrder();
+  if (std::find(order.begin(), order.end(), name) == order.end())
+    throw CommandError("scene '" + name + "' is not in the build list");
+  world_.loadScene(name);
+  return ok();
+}
+
+json Driver::cmdStep(const json& c) {
+  double dt = 1.0 / 60.0;
+  if (auto it = c.find("dt"); it != c.end()) {
+    if (!it->is_number() || it->get<double>() <= 0 || it->get<double>() > 1) throw CommandError("\"dt\" must be in (0, 1]");
+    dt = it->get<double>();
+  }
+  long frames = 1;
+  if (auto it = c.find("frames"); it != c.end()) {
+    if (!it->is_number_integer() || it->get<long>() < 0) throw CommandError("\"frames\" must be a whole number");
+    frames = it->get<long>();
+  } else if (auto s = c.find("seconds"); s != c.end()) {
+    if (!s->is_number() || s->get<double>() < 0) throw CommandError("\"seconds\" must be a number");
+    frames = static_cast<long>(std::ceil(s->get<double>() / dt - 1e-6));
+  }
+  if (frames > 10'000'000) throw CommandError("at most 10000000 frames per step");
+  for (long i = 0; i < frames; ++i) {
+    world_.step(static_cast<float>(dt));
+    if (world_.services.quitRequested()) break;
+  }
+  json out = cmdScene();
+  out["quitRequested"] = world_.services.quitRequested();
+  return out;
+}
+
+hv::SceneObject& Driver::object(const json& c) {
+  std::string path = str(c, "path");
+  hv::SceneObject* o = world_.findPath(path);
+  if (!o) throw CommandError("no object at '" + path + "'");
+  return *o;
+}
+
+// "Type" or "Type[i]" for the i-th component of that type; "Transform" is the transform.
+hv::Object& Driver::component(hv::SceneObject& o, const json& c) {
+  std::string name = str(c, "component");
+  if (name == "Transform") return o.transform();
+  int index = 0;
+  if (auto open = name.find('['); open != std::string::npos && name.back() == ']') {
+    index = std::atoi(name.substr(open + 1).c_str());
+    name = name.substr(0, open);
+  }
+  int seen = 0;
+  for (auto& comp : o.components())
+    for (const hv::TypeInfo* t = &comp->type(); t; t = t->base)
+      if (t->name == name) {
+        if (seen++ == index) return *comp;
+        break;
+      }
+  throw CommandError("'" + o.path() + "' has no component " + str(c, "component"));
+}
+
+json Driver::cmdButton(const json& c, const std::string& event) {
+  hv::SceneObject& o = object(c);
+  auto* b = o.getComponent<hv::Button>();
+  if (!b) throw CommandError("'" + o.path() + "' has no Button");
+  if (!o.activeInHierarchy()) throw CommandError("button '" + o.path() + "' is inactive");
+  if (!b->enabled()) throw CommandError("button '" + o.path() + "' is disabled");
+  if (!b->interactable) throw CommandError("button '" + o.path() + "' is not interactable");
+  if (event == "click") b->click();
+  if (event == "press") b->press();
+  if (event == "release") b->release();
+  return ok();
+}
+
+json Driver::cmdKey(const json& c, bool hold) {
+  std::string name = str(c, "key");
+  auto key = hv::keyFromName(name);
+  if (!key) throw CommandError("unknown key '" + name + "'");
+  if (!hold) {
+    world_.input.tap(*key);
+    return ok();
+  }
+  auto down = c.find("down");
+  if (down == c.end() || !down->is_boolean()) throw CommandError("\"down\" must be true or false");
+  world_.input.hold(*key, down->get<bool>());
+  return ok();
+}
+
+json Driver::cmdActive(const json& c) { return ok(flags(object(c))); }
+
+json Driver::cmdGetSet(const json& c, bool set) {
+  hv::SceneObject& o = object(c);
+  hv::Object& comp = component(o, c);
+  std::string field = str(c, "field");
+  const hv::FieldInfo* f = comp.type().field(field);
+  if (!f) throw CommandError(comp.type().name + " has no field '" + field + "'");
+  WorldRefs refs(world_);
+  if (set) {
+    auto v = c.find("value");
+    if (v == c.end()) throw CommandError("\"value\" is missing");
+    try {
+      f->read(comp, *v, refs);
+    } catch (const hv::FieldError& e) {
+      throw CommandError(comp.type().name + "." + field + ": " + e.what());
+    }
+  }
+  return ok({{"value", f->write(comp, refs)}, {"type", f->typeName}});
+}
+
+json Driver::cmdCall(const json& c) {
+  hv::SceneObject& o = object(c);
+  hv::Object& comp = component(o, c);
+  std::string name = str(c, "method");
+  const hv::MethodInfo* m = comp.type().method(name);
+  if (!m) throw CommandError(comp.type().name + " has no method '" + name + "'");
+  json a = c.value("arg", json());
+  hv::MethodArg arg;
+  if (a.is_number_integer())
+    arg = a.get<int>();
+  else if (a.is_number())
+    arg = a.get<float>();
+  else if (a.is_string() && m->arg == hv::ArgKind::Object) {
+    hv::SceneObject* target = world_.findPath(a.get<std::string>());
+    if (!target) throw CommandError("no object at '" + a.get<std::string>() + "'");
+    arg = target;
+  } else if (a.is_string())
+    arg = a.get<std::string>();
+  else if (!a.is_null())
+    throw CommandError("\"arg\" must be a number, a string or absent");
+  std::string error = hv::callMethod(comp, name, arg);
+  if (!error.empty()) throw CommandError(error);
+  return ok();
+}
+
+json Driver::cmdStatic(const json& c) {
+  std::string name = str(c, "name");
+  int* v = hv::Statics::global().findInt(name);
+  if (!v) throw CommandError("no static named '" + name + "'");
+  if (auto val = c.find("value"); val != c.end()) {
+    if (!val->is_number_integer()) throw CommandError("\"value\" must be an int");
+    *v = val->get<int>();
+  }
+  return ok({{"name", name}, {"value", *v}});
+}
+
+json Driver::cmdPref(const json& c) {
+  std::string key = str(c, "key");
+  auto v = world_.prefs().find(key);
+  if (!v) return ok({{"key", key}, {"exists", false}, {"type", nullptr}, {"value", 0}});
+  if (v->type == hv::PrefType::Int) return ok({{"key", key}, {"exists", true}, {"type", "int"}, {"value", v->i}});
+  return ok({{"key", key}, {"exists", true}, {"type", "float"}, {"value", v->f}});
+}
+
+json Driver::cmdSetPref(const json& c) {
+  std::string key = str(c, "key");
+  std::string type = str(c, "type");
+  auto v = c.find("value");
+  if (v == c.end() || !v->is_number()) throw CommandError("\"value\" must be a number");
+  if (type == "int") {
+    if (!v->is_number_integer()) throw CommandError("an int preference needs a whole number");
+    world_.prefs().setInt(key, v->get<int>());
+  } else if (type == "float") {
+    world_.prefs().setFloat(key, v->get<float>());
+  } else {
+    throw CommandError("\"type\" must be \"int\" or \"float\"");
+  }
+  return cmdPref(c);
+}
+
+json Driver::cmdFind(const json& c) {
+  json matches = json::array();
+  std::function<bool(hv::SceneObject&)> pred;
+  if (c.contains("name")) {
+    std::string n = str(c, "name");
+    pred = [n](hv::SceneObject& o) { return o.name() == n; };
+  } else if (c.contains("tag")) {
+    std::string t = str(c, "tag");
+    pred = [t](hv::SceneObject& o) { return o.tag() == t; };
+  } else if (c.contains("component")) {
+    std::string t = str(c, "component");
+    pred = [t](hv::SceneObject& o) { return o.getComponent(t) != nullptr; };
+  } else {
+    throw CommandError("find needs \"name\", \"tag\" or \"component\"");
+  }
+  world_.forEachObject([&](hv::SceneObject& o) {
+    if (pred(o)) matches.push_back(flags(o));
+  }, true);
+  return ok({{"matches", matches}});
+}
+
+json Driver::cmdTree(const json& c) {
+  int depth = c.value("depth", 1);
+  std::function<json(hv::SceneObject&, int)> node = [&](hv::SceneObject& o, int d) {
+    json n = flags(o);
+    n["name"] = o.name();
+    n["tag"] = o.tag();
+    json comps = json::array();
+    for (auto& comp : o.components()) comps.push_back(comp->type().name);
+    n["components"] = comps;
+    n["childCount"] = o.childCount();
+    if (d != 0) {
+      json kids = json::array();
+      for (int i = 0; i < o.childCount(); ++i) kids.push_back(node(*o.child(i), d - 1));
+      n["children"] = kids;
+    }
+    return n;
+  };
+  json out = json::array();
+  if (c.contains("path")) {
+    out.push_back(node(object(c), depth));
+  } else {
+    for (hv::SceneObject* r : world_.roots()) out.push_back(node(*r, depth - 1));
+  }
+  return ok({{"tree", out}});
+}
+
+json Driver::cmdLog(const json& c) {
+  uint64_t since = c.value("since", 0ull);
+  json lines = json::array();
+  for (auto& l : hv::Log::instance().since(since))
+    lines.push_back({{"seq", l.seq}, {"severity", hv::severityName(l.severity)}, {"text", l.text}});
+  return ok({{"lines", lines}, {"next", hv::Log::instance().nextSeq()}});
+}
+
+json Driver::cmdServices() {
+  json reqs = json::array();
+  for (auto& r : world_.services.requests()) reqs.push_back({{"kind", r.kind}, {"detail", r.detail}});
+  return ok({{"requests", reqs}, {"quitRequested", world_.services.quitRequested()}});
+}
+
+int runDriver(hv::World& world, std::istream& in, std::ostream& out, const std::filesystem::path& dataDir) {
+  if (!world.buildOrder().empty()) world.loadSceneNow(world.buildOrder().front());
+  Driver driver(world);
+  std::string line;
+  while (!driver.quitRequested() && std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    out << driver.handleLine(line) << std::endl;
+  }
+  (void)dataDir;
+  return 0;
+}
+
+}  // namespace harvona

@@ -1,0 +1,52 @@
+#pragma once
+// The automation driver: one JSON command per line in, one JSON line out.
+// The game advances only through "step". Commands are listed in docs/driver.md.
+#include <filesystem>
+#include <iosfwd>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/world.h"
+
+namespace harvona {
+
+class Driver {
+public:
+  explicit Driver(hv::World& world) : world_(world) {}
+
+  // Answers one command; never throws.
+  nlohmann::json handle(const nlohmann::json& command);
+  // Parses and answers one input line.
+  std::string handleLine(const std::string& line);
+  bool quitRequested() const { return quit_; }
+
+private:
+  nlohmann::json dispatch(const nlohmann::json& c);
+  nlohmann::json cmdScene();
+  nlohmann::json cmdLoad(const nlohmann::json& c);
+  nlohmann::json cmdStep(const nlohmann::json& c);
+  nlohmann::json cmdButton(const nlohmann::json& c, const std::string& event);
+  nlohmann::json cmdKey(const nlohmann::json& c, bool hold);
+  nlohmann::json cmdActive(const nlohmann::json& c);
+  nlohmann::json cmdGetSet(const nlohmann::json& c, bool set);
+  nlohmann::json cmdCall(const nlohmann::json& c);
+  nlohmann::json cmdStatic(const nlohmann::json& c);
+  nlohmann::json cmdPref(const nlohmann::json& c);
+  nlohmann::json cmdSetPref(const nlohmann::json& c);
+  nlohmann::json cmdFind(const nlohmann::json& c);
+  nlohmann::json cmdTree(const nlohmann::json& c);
+  nlohmann::json cmdLog(const nlohmann::json& c);
+  nlohmann::json cmdServices();
+
+  hv::SceneObject& object(const nlohmann::json& c);
+  hv::Object& component(hv::SceneObject& o, const nlohmann::json& c);
+
+  hv::World& world_;
+  bool quit_ = false;
+};
+
+// Loads the first scene of the build, then answers `in` line by line until it
+// ends or a quit command. Returns the exit code.
+int runDriver(hv::World& world, std::istream& in, std::ostream& out, const std::filesystem::path& dataDir);
+
+}  // namespace harvona

@@ -1,0 +1,381 @@
+#include "engine/content/json_scene_source.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/reflect.h"
+#include "engine/services/resources.h"
+
+namespace hv {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// One error line: file, object path, then what is wrong.
+struct ContentError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+bool readFile(const fs::path& p, std::string& out) {
+  std::ifstream in(p, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return true;
+}
+
+json parseJson(const std::string& text, const std::string& file) {
+  try {
+    return json::parse(text);
+  } catch (const json::parse_error& e) {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        col = 1;
+      } else {
+        ++col;
+      }
+    }
+    std::string what = e.what();
+    auto cut = what.find("parse error");
+    throw ContentError(file + ": malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(col) +
+                       ": " + (cut == std::string::npos ? what : what.substr(cut)));
+  }
+}
+
+std::string joinPath(const std::string& parent, const std::string& name) {
+  return parent.empty() ? name : parent + "/" + name;
+}
+
+// Where the references of one component are resolved: from the scene roots, or
+// from a template's root (a leading "/" still reaches the scene roots).
+struct Base {
+  const std::vector<std::unique_ptr<SceneObject>>* sceneRoots = nullptr;
+  SceneObject* templateRoot = nullptr;
+};
+
+class LoadRefs : public RefContext {
+public:
+  explicit LoadRefs(Base base) : base_(base) {}
+  SceneObject* resolveObject(std::string_view path) override {
+    std::vector<PathStep> steps;
+    if (base_.templateRoot && (path == "." || path.empty())) return base_.templateRoot;
+    bool absolute = !path.empty() && path.front() == '/';
+    if (absolute) path.remove_prefix(1);
+    if (!parsePath(path, steps)) return nullptr;
+    if (base_.templateRoot && !absolute)
+      return walkPath(base_.templateRoot->childCount(), [this](int i) { return base_.templateRoot->child(i); }, steps,
+                      0);
+    if (!base_.sceneRoots) return nullptr;
+    auto& roots = *base_.sceneRoots;
+    return walkPath(static_cast<int>(roots.size()), [&roots](int i) { return roots[i].get(); }, steps, 0);
+  }
+  std::string pathOf(const SceneObject& o) override { return o.path(); }
+
+private:
+  Base base_;
+};
+
+struct PendingFields {
+  Component* component;
+  const json* source;  // the component's JSON object
+  std::string file;
+  std::string objectPath;
+  Base base;
+};
+
+struct PendingOverride {
+  SceneObject* root;
+  const json* entry;
+  std::string file;
+  std::string objectPath;
+  Base base;
+};
+
+const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
+                                              "components", "children", "template", "set"};
+
+class Builder {
+public:
+  Builder(const fs::path& dir, const std::function<void(float)>& progress) : dir_(dir), progress_(progress) {}
+
+  std::unique_ptr<Scene> scene(std::string_view name, const json& doc, const std::string& file) {
+    if (!doc.is_object()) throw ContentError(file + ": a scene file holds an object with an \"objects\" array");
+    for (auto& [k, v] : doc.items())
+      if (k != "objects") throw ContentError(file + ": unknown key '" + k + "'");
+    auto it = doc.find("objects");
+    if (it == doc.end() || !it->is_array()) throw ContentError(file + ": \"objects\" must be an array");
+    total_ = countObjects(*it);
+    auto out = std::make_unique<Scene>();
+    out->name = std::string(name);
+    Base base{&out->roots, nullptr};
+    for (auto& o : *it) out->roots.push_back(object(o, file, "", base, 0));
+    finish();
+    return out;
+  }
+
+  std::unique_ptr<SceneObject> templ(std::string_view name, Base outer, int depth) {
+    if (depth > 16) throw ContentError("template '" + std::string(name) + "': templates nest too deep");
+    if (!Resources::isSafeName(name)) throw ContentError("template name '" + std::string(name) + "' is not allowed");
+    std::string file = "templates/" + std::string(name) + ".json";
+    auto cached = templates_.find(std::string(name));
+    if (cached == templates_.end()) {
+      std::string text;
+      if (!readFile(dir_ / file, text)) throw ContentError(file + ": cannot read the file");
+      cached = templates_.emplace(std::string(name), std::make_unique<json>(parseJson(text, file))).first;
+    }
+    const json& doc = *cached->second;
+    if (!doc.is_object()) throw ContentError(file + ": a template file holds one object");
+    Base base{outer.sceneRoots, nullptr};
+    auto root = object(doc, file, "", base, depth, /*isTemplateRoot=*/true);
+    (void)outer;
+    return root;
+  }
+
+  void finish() {
+    size_t done = 0;
+    const size_t n = pending_.size() + overrides_.size();
+    for (auto& p : pending_) {
+      applyFields(p);
+      if (++done % 256 == 0) report(0.8f + 0.2f * static_cast<float>(done) / static_cast<float>(n));
+    }
+    for (auto& o : overrides_) applyOverride(o);
+    pending_.clear();
+    overrides_.clear();
+    report(1.0f);
+  }
+
+private:
+  static size_t countObjects(const json& arr) {
+    size_t n = 0;
+    if (!arr.is_array()) return 0;
+    for (auto& o : arr) {
+      ++n;
+      if (o.is_object())
+        if (auto c = o.find("children"); c != o.end()) n += countObjects(*c);
+    }
+    return n;
+  }
+
+  void report(float f) {
+    if (progress_) progress_(f);
+  }
+
+  std::unique_ptr<SceneObject> object(const json& j, const std::string& file, const std::string& parentPath,
+                                      Base base, int depth, bool isTemplateRoot = false) {
+    if (!j.is_object()) throw ContentError(file + ": " + (parentPath.empty() ? "objects" : parentPath) +
+                                           ": an object must be a JSON object");
+    std::string name = "GameObject";
+    if (auto n = j.find("name"); n != j.end()) {
+      if (!n->is_string()) throw ContentError(file + ": " + joinPath(parentPath, "?") + ": \"name\" must be a string");
+      name = n->get<std::string>();
+    }
+    const std::string path = joinPath(parentPath, name);
+    auto fail = [&](const std::string& what) -> ContentError { return ContentError(file + ": " + path + ": " + what); };
+    for (auto& [k, v] : j.items())
+      if (std::find(kObjectKeys.begin(), kObjectKeys.end(), k) == kObjectKeys.end()) throw fail("unknown key '" + k + "'");
+
+    std::unique_ptr<SceneObject> o;
+    if (auto t = j.find("template"); t != j.end()) {
+      if (!t->is_string()) throw fail("\"template\" must be a string");
+      try {
+        o = templ(t->get<std::string>(), base, depth + 1);
+      } catch (const ContentError& e) {
+        throw fail(std::string("in template: ") + e.what());
+      }
+      if (j.contains("name")) o->setName(name);
+    } else {
+      o = std::make_unique<SceneObject>(name);
+    }
+    if (isTemplateRoot) base.templateRoot = o.get();
+    ++built_;
+    if (total_ && built_ % 256 == 0) report(0.8f * static_cast<float>(built_) / static_cast<float>(total_));
+
+    if (auto v = j.find("tag"); v != j.end()) {
+      if (!v->is_string()) throw fail("\"tag\" must be a string");
+      o->setTag(v->get<std::string>());
+    }
+    if (auto v = j.find("active"); v != j.end()) {
+      if (!v->is_boolean()) throw fail("\"active\" must be a bool");
+      o->setActive(v->get<bool>());
+    }
+    LoadRefs none(base);
+    auto vec3 = [&](const char* key, auto apply) {
+      auto v = j.find(key);
+      if (v == j.end()) return;
+      glm::vec3 out;
+      try {
+        Codec<glm::vec3>::read(out, *v, none);
+      } catch (const FieldError& e) {
+        throw fail(std::string("\"") + key + "\": " + e.what());
+      }
+      apply(out);
+    };
+    vec3("position", [&](glm::vec3 p) { o->transform().setLocalPosition(p); });
+    vec3("rotation", [&](glm::vec3 r) { o->transform().setLocalEulerAngles(r); });
+    vec3("scale", [&](glm::vec3 s) { o->transform().setLocalScale(s); });
+
+    if (auto cs = j.find("components"); cs != j.end()) {
+      if (!cs->is_array()) throw fail("\"components\" must be an array");
+      for (auto& c : *cs) component(*o, c, file, path, base);
+    }
+    if (auto ch = j.find("children"); ch != j.end()) {
+      if (!ch->is_array()) throw fail("\"children\" must be an array");
+      for (auto& c : *ch) o->addChild(object(c, file, path, base, depth));
+    }
+    if (auto s = j.find("set"); s != j.end()) {
+      if (!s->is_array()) throw fail("\"set\" must be an array");
+      for (auto& e : *s) overrides_.push_back({o.get(), &e, file, path, base});
+    }
+    return o;
+  }
+
+  void component(SceneObject& o, const json& c, const std::string& file, const std::string& path, Base base) {
+    auto fail = [&](const std::string& what) -> ContentError { return ContentError(file + ": " + path + ": " + what); };
+    if (!c.is_object()) throw fail("a component must be a JSON object");
+    auto t = c.find("type");
+    if (t == c.end() || !t->is_string()) throw fail("a component needs a \"type\" string");
+    const std::string type = t->get<std::string>();
+    const TypeInfo* info = Registry::global().find(type);
+    if (!info || !info->factory || !info->isA(Component::staticType())) throw fail("unknown component '" + type + "'");
+    Component& comp = o.addComponent(*info);
+    if (auto e = c.find("enabled"); e != c.end()) {
+      if (!e->is_boolean()) throw fail(type + ".enabled: expected a bool");
+      comp.setEnabled(e->get<bool>());
+    }
+    pending_.push_back({&comp, &c, file, path, base});
+  }
+
+  void applyFields(const PendingFields& p) {
+    const TypeInfo& info = p.component->type();
+    LoadRefs refs(p.base);
+    for (auto& [key, value] : p.source->items()) {
+      if (key == "type" || key == "enabled") continue;
+      const FieldInfo* f = info.field(key);
+      if (!f) throw ContentError(p.file + ": " + p.objectPath + ": " + info.name + "." + key + ": unknown field");
+      try {
+        f->read(*p.component, value, refs);
+      } catch (const FieldError& e) {
+        throw ContentError(p.file + ": " + p.objectPath + ": " + info.name + "." + key + ": " + e.what());
+      }
+    }
+  }
+
+  void applyOverride(const PendingOverride& p) {
+    auto fail = [&](const std::string& what) -> ContentError {
+      return ContentError(p.file + ": " + p.objectPath + ": set: " + what);
+    };
+    const json& e = *p.entry;
+    if (!e.is_object() || !e.contains("component") || !e.contains("field") || !e.contains("value"))
+      throw fail("each entry needs \"component\", \"field\" and \"value\" (and optionally \"path\")");
+    SceneObject* target = p.root;
+    std::string where = p.objectPath;
+    if (auto pa = e.find("path"); pa != e.end() && !(pa->is_string() && pa->get<std::string>().empty())) {
+      if (!pa->is_string()) throw fail("\"path\" must be a string");
+      target = p.root->find(pa->get<std::string>());
+      where = joinPath(p.objectPath, pa->get<std::string>());
+      if (!target) throw fail("no object at '" + where + "'");
+    }
+    if (!e["component"].is_string() || !e["field"].is_string()) throw fail("\"component\" and \"field\" must be strings");
+    const std::string type = e["component"].get<std::string>();
+    const std::string field = e["field"].get<std::string>();
+    Object* comp = type == "Transform" ? static_cast<Object*>(&target->transform()) : target->getComponent(type);
+    if (!comp) throw ContentError(p.file + ": " + where + ": set: no component '" + type + "'");
+    const FieldInfo* f = comp->type().field(field);
+    if (!f) throw ContentError(p.file + ": " + where + ": " + type + "." + field + ": unknown field");
+    LoadRefs refs(p.base);
+    try {
+      f->read(*comp, e["value"], refs);
+    } catch (const FieldError& err) {
+      throw ContentError(p.file + ": " + where + ": " + type + "." + field + ": " + err.what());
+    }
+  }
+
+  const fs::path& dir_;
+  const std::function<void(float)>& progress_;
+  std::unordered_map<std::string, std::unique_ptr<json>> templates_;
+  std::vector<PendingFields> pending_;
+  std::vector<PendingOverride> overrides_;
+  size_t total_ = 0;
+  size_t built_ = 0;
+};
+
+}  // namespace
+
+JsonSceneSource::JsonSceneSource(fs::path contentDir) : dir_(std::move(contentDir)) {
+  std::string text;
+  const std::string file = (dir_ / "build.json").string();
+  if (!readFile(dir_ / "build.json", text)) {
+    logError(file + ": cannot read the build list");
+    return;
+  }
+  try {
+    json doc = parseJson(text, file);
+    if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+      throw ContentError(file + ": expected {\"scenes\": [names...]}");
+    for (auto& s : doc["scenes"]) {
+      if (!s.is_string() || !Resources::isSafeName(s.get<std::string>()))
+        throw ContentError(file + ": scene names must be plain names");
+      buildOrder_.push_back(s.get<std::string>());
+    }
+  } catch (const ContentError& e) {
+    buildOrder_.clear();
+    logError(e.what());
+  }
+}
+
+std::unique_ptr<Scene> JsonSceneSource::build(std::string_view name, const std::function<void(float)>& progress,
+                                              std::string& error) {
+  if (std::find(buildOrder_.begin(), buildOrder_.end(), name) == buildOrder_.end()) {
+    error = "scene '" + std::string(name) + "' is not in the build list";
+    return nullptr;
+  }
+  std::string file = "scenes/" + std::string(name) + ".json";
+  std::string text;
+  if (!readFile(dir_ / file, text)) {
+    error = file + ": cannot read the file";
+    return nullptr;
+  }
+  return buildFromText(name, text, file, progress, error);
+}
+
+std::unique_ptr<Scene> JsonSceneSource::buildFromText(std::string_view sceneName, const std::string& text,
+                                                      const std::string& file,
+                                                      const std::function<void(float)>& progress, std::string& error) {
+  try {
+    json doc = parseJson(text, file);
+    Builder b(dir_, progress);
+    return b.scene(sceneName, doc, file);
+  } catch (const ContentError& e) {
+    error = e.what();
+  } catch (const std::exception& e) {
+    error = file + ": " + e.what();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<SceneObject> JsonSceneSource::buildTemplate(std::string_view name, std::string& error) {
+  std::function<void(float)> none;
+  try {
+    Builder b(dir_, none);
+    auto root = b.templ(name, Base{}, 0);
+    b.finish();
+    return root;
+  } catch (const ContentError& e) {
+    error = e.what();
+  } catch (const std::exception& e) {
+    error = std::string(name) + ": " + e.what();
+  }
+  return nullptr;
+}
+
+}  // namespace hv

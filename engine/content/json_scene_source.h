@@ -1,0 +1,38 @@
+#pragma once
+// Scenes and templates from JSON files under a content folder:
+//   build.json            {"scenes": ["Splash", "Menu", "GamePlay"]}
+//   scenes/<Name>.json    {"objects": [ <object>, ... ]}
+//   templates/<Name>.json <object>
+// The format is described in docs/content-format.md.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/scene.h"
+
+namespace hv {
+
+class JsonSceneSource : public SceneSource {
+public:
+  // Reads build.json now; a missing or bad build list is logged and leaves it empty.
+  explicit JsonSceneSource(std::filesystem::path contentDir);
+
+  std::vector<std::string> buildOrder() const override { return buildOrder_; }
+  std::unique_ptr<Scene> build(std::string_view name, const std::function<void(float)>& progress,
+                               std::string& error) override;
+
+  // A detached object tree from templates/<name>.json, for World::instantiate.
+  std::unique_ptr<SceneObject> buildTemplate(std::string_view name, std::string& error);
+  // A scene from JSON text; `file` names it in error lines.
+  std::unique_ptr<Scene> buildFromText(std::string_view sceneName, const std::string& text, const std::string& file,
+                                       const std::function<void(float)>& progress, std::string& error);
+
+  const std::filesystem::path& contentDir() const { return dir_; }
+
+private:
+  std::filesystem::path dir_;
+  std::vector<std::string> buildOrder_;
+};
+
+}  // namespace hv

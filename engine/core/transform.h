@@ -1,0 +1,80 @@
+#pragma once
+// Position, rotation and scale of a SceneObject relative to its parent.
+// Conventions: y up, z forward, x right (left-handed, as most game content is
+// authored); Euler angles in degrees, applied z, then x, then y.
+#include <cstdint>
+#include <string_view>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/ref.h"
+
+namespace hv {
+
+class SceneObject;
+
+glm::quat quatFromEuler(glm::vec3 degrees);
+// In [0, 360) per axis.
+glm::vec3 eulerFromQuat(const glm::quat& q);
+
+class Transform : public Object {
+public:
+  using Super = Object;
+  static const TypeInfo& staticType();
+  const TypeInfo& type() const override { return staticType(); }
+
+  explicit Transform(SceneObject& owner) : owner_(&owner) {}
+
+  SceneObject& object() const { return *owner_; }
+
+  glm::vec3 localPosition() const { return localPosition_; }
+  void setLocalPosition(glm::vec3 p);
+  glm::quat localRotation() const { return localRotation_; }
+  void setLocalRotation(glm::quat q);
+  glm::vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
+  void setLocalEulerAngles(glm::vec3 degrees) { setLocalRotation(quatFromEuler(degrees)); }
+  glm::vec3 localScale() const { return localScale_; }
+  void setLocalScale(glm::vec3 s);
+
+  glm::vec3 position() const;
+  void setPosition(glm::vec3 p);
+  glm::quat rotation() const;
+  void setRotation(glm::quat q);
+  glm::vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+  void setEulerAngles(glm::vec3 degrees) { setRotation(quatFromEuler(degrees)); }
+  void setPositionAndRotation(glm::vec3 p, glm::quat q);
+
+  const glm::mat4& localToWorld() const;
+  glm::mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
+  glm::vec3 transformPoint(glm::vec3 p) const { return glm::vec3(localToWorld() * glm::vec4(p, 1)); }
+  glm::vec3 inverseTransformPoint(glm::vec3 p) const { return glm::vec3(worldToLocal() * glm::vec4(p, 1)); }
+  glm::vec3 transformDirection(glm::vec3 d) const { return rotation() * d; }
+  glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+  glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+  glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+  Transform* parent() const;
+  void setParent(Transform* parent, bool worldPositionStays = true);
+  int childCount() const;
+  Transform* child(int index) const;  // nullptr when out of range
+
+  // Bumped whenever this transform or an ancestor changes; physics uses it to
+  // tell a script's teleport from its own motion.
+  uint32_t version() const { return version_; }
+
+private:
+  friend class SceneObject;
+  friend class World;
+  void markDirty();
+
+  SceneObject* owner_;
+  glm::vec3 localPosition_{0.0f};
+  glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 localScale_{1.0f};
+  mutable glm::mat4 world_{1.0f};
+  mutable bool dirty_ = true;
+  uint32_t version_ = 0;
+};
+
+}  // namespace hv

@@ -1,0 +1,157 @@
+// Scene loading: ordinary loads at the end of the frame, asynchronous loads built
+// on a worker thread and activated on the main loop.
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace hv {
+
+void World::setSceneSource(std::unique_ptr<SceneSource> source) {
+  source_ = std::move(source);
+  buildOrder_ = source_ ? source_->buildOrder() : std::vector<std::string>{};
+}
+
+std::string World::nameOfIndex(int buildIndex) const {
+  if (buildIndex < 0 || buildIndex >= static_cast<int>(buildOrder_.size())) return {};
+  return buildOrder_[buildIndex];
+}
+
+void World::loadScene(std::string_view name) { requests_.push_back({std::string(name), nullptr}); }
+
+void World::loadScene(int buildIndex) {
+  std::string name = nameOfIndex(buildIndex);
+  if (name.empty()) {
+    logError("cannot load scene with build index " + std::to_string(buildIndex) + ": there are " +
+             std::to_string(buildOrder_.size()) + " scenes in the build");
+    return;
+  }
+  loadScene(name);
+}
+
+std::shared_ptr<AsyncOperation> World::loadSceneAsync(std::string_view name) {
+  auto op = std::make_shared<AsyncOperation>();
+  op->sceneName_ = std::string(name);
+  if (!source_) {
+    op->error_ = "no scene source";
+    op->failed_ = true;
+    op->done_ = true;
+    logError("cannot load scene '" + op->sceneName_ + "': no scene source");
+    return op;
+  }
+  SceneSource* source = source_.get();
+  async_.push_back(op);
+  loaders_.emplace_back([op, source] {
+    std::string error;
+    auto scene = source->build(op->sceneName_, [&op](float f) { op->progress_ = 0.9f * std::clamp(f, 0.0f, 1.0f); },
+                               error);
+    {
+      std::lock_guard lock(op->mutex_);
+      op->result_ = std::move(scene);
+      op->error_ = error;
+    }
+    op->progress_ = op->result_ ? 0.9f : op->progress_.load();
+    op->built_ = true;
+  });
+  return op;
+}
+
+std::shared_ptr<AsyncOperation> World::loadSceneAsync(int buildIndex) {
+  std::string name = nameOfIndex(buildIndex);
+  if (name.empty()) {
+    auto op = std::make_shared<AsyncOperation>();
+    op->error_ = "no scene with build index " + std::to_string(buildIndex);
+    op->failed_ = true;
+    op->done_ = true;
+    logError("cannot load scene: " + op->error_);
+    return op;
+  }
+  return loadSceneAsync(name);
+}
+
+void World::pollAsyncLoads() {
+  for (size_t i = 0; i < async_.size();) {
+    auto op = async_[i];
+    if (!op->built_) {
+      ++i;
+      continue;
+    }
+    std::unique_ptr<Scene> scene;
+    {
+      std::lock_guard lock(op->mutex_);
+      if (!op->result_) {
+        op->failed_ = true;
+        op->done_ = true;
+        logError("cannot load scene '" + op->sceneName_ + "': " + op->error_);
+      } else if (op->allowSceneActivation) {
+        scene = std::move(op->result_);
+      }
+    }
+    if (!op->done_ && !scene) {
+      ++i;  // built, held at 0.9
+      continue;
+    }
+    async_.erase(async_.begin() + static_cast<long>(i));
+    if (scene) {
+      replaceScene(std::move(scene));
+      op->progress_ = 1.0f;
+      op->done_ = true;
+    }
+  }
+  if (async_.empty()) {
+    for (auto& t : loaders_)
+      if (t.joinable()) t.join();
+    loaders_.clear();
+  }
+}
+
+bool World::loadSceneNow(std::string_view name) {
+  std::string error;
+  auto scene = source_ ? source_->build(name, [](float) {}, error) : nullptr;
+  if (!source_) error = "no scene source";
+  if (!scene) {
+    logError("cannot load scene '" + std::string(name) + "': " + error);
+    return false;
+  }
+  replaceScene(std::move(scene));
+  return true;
+}
+
+void World::activateScene(std::unique_ptr<Scene> scene) { replaceScene(std::move(scene)); }
+
+void World::replaceScene(std::unique_ptr<Scene> next) {
+  for (auto& s : systems_) s->sceneUnloading(*this);
+  if (current_) {
+    std::vector<SceneObject*> old;
+    for (auto& r : current_->roots) old.push_back(r.get());
+    for (SceneObject* r : old) destroyNow(*r);
+    current_.reset();
+  }
+  // Destruction requested for objects that are gone now is moot.
+  std::erase_if(destroys_, [](const PendingDestroy& d) { return !d.object && !d.component; });
+  auto it = std::find(buildOrder_.begin(), buildOrder_.end(), next->name);
+  next->buildIndex = it == buildOrder_.end() ? -1 : static_cast<int>(it - buildOrder_.begin());
+  current_ = std::move(next);
+  for (auto& r : current_->roots) attachTree(*r, current_.get());
+  std::vector<Ref<SceneObject>> roots;
+  for (auto& r : current_->roots) roots.emplace_back(r.get());
+  for (auto& r : roots)
+    if (SceneObject* o = r.get()) activateTree(*o);
+  auto listeners = sceneLoaded_;
+  for (auto& [token, fn] : listeners) fn(*current_);
+}
+
+void World::keepAcrossLoads(SceneObject& object) {
+  SceneObject* root = &object;
+  while (root->parent()) root = root->parent();
+  if (root != &object) logWarning("'" + object.path() + "' is not a root object; its root is kept instead");
+  if (!current_) return;
+  auto it = std::find_if(current_->roots.begin(), current_->roots.end(), [&](auto& p) { return p.get() == root; });
+  if (it == current_->roots.end()) return;  // already kept
+  std::unique_ptr<SceneObject> moved = std::move(*it);
+  current_->roots.erase(it);
+  moved->scene_ = &kept_;
+  kept_.roots.push_back(std::move(moved));
+}
+
+}  // namespace hv

@@ -1,0 +1,54 @@
+#pragma once
+// Keyboard state per frame. Changes from the window or the automation driver are
+// queued and take effect at the start of the next frame, so "down this frame"
+// and "up this frame" are well defined.
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hv {
+
+enum class Key {
+  Escape, Space, Enter, Backspace, Tab,
+  Up, Down, Left, Right,
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+  LeftShift, RightShift, LeftControl, RightControl,
+  Count
+};
+
+std::optional<Key> keyFromName(std::string_view name);
+const char* keyName(Key key);
+
+class Input {
+public:
+  bool getKey(Key k) const { return state_[idx(k)]; }
+  bool getKeyDown(Key k) const { return state_[idx(k)] && !previous_[idx(k)]; }
+  bool getKeyUp(Key k) const { return !state_[idx(k)] && previous_[idx(k)]; }
+  // The back key of a phone is Escape here.
+  bool backPressed() const { return getKeyDown(Key::Escape); }
+
+  // Held state from the next frame on.
+  void hold(Key k, bool down);
+  // Down in the next frame, up in the one after.
+  void tap(Key k);
+
+  // Called by the world at the start of each frame.
+  void beginFrame();
+
+private:
+  static size_t idx(Key k) { return static_cast<size_t>(k); }
+  struct Change {
+    Key key;
+    bool down;
+    bool tap;
+  };
+  std::array<bool, static_cast<size_t>(Key::Count)> state_{};
+  std::array<bool, static_cast<size_t>(Key::Count)> previous_{};
+  std::vector<Change> queued_;
+  std::vector<Key> releaseNext_;
+};
+
+}  // namespace hv

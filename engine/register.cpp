@@ -1,0 +1,18 @@
+#include "engine/register.h"
+
+#include "engine/anim/animation_controller.h"
+#include "engine/audio/audio_source.h"
+#include "engine/ui/button.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/ui_rect.h"
+
+namespace hv {
+
+void registerEngineTypes() {
+  auto& r = Registry::global();
+  for (const TypeInfo* t : {&Canvas::staticType(), &UiRect::staticType(), &Text::staticType(), &Image::staticType(),
+                            &Button::staticType(), &AudioSource::staticType(), &AnimationController::staticType()})
+    r.add(*t);
+}
+
+}  // namespace hv

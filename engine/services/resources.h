@@ -1,0 +1,31 @@
+#pragma once
+// Resources by name, below one root folder (content/resources). A name is a
+// relative path of plain segments; it can never reach outside the root, neither
+// by "..", an absolute path, nor a symbolic link.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace hv {
+
+class Resources {
+public:
+  Resources() = default;
+  explicit Resources(std::filesystem::path root) : root_(std::move(root)) {}
+
+  const std::filesystem::path& root() const { return root_; }
+  void setRoot(std::filesystem::path root) { root_ = std::move(root); }
+
+  // The file for `name`, tried as given and then with the known extensions
+  // (.json, .txt, .png, .wav, .ogg); nullopt when absent or not allowed.
+  std::optional<std::filesystem::path> resolve(std::string_view name) const;
+  std::optional<std::string> loadText(std::string_view name) const;
+
+  static bool isSafeName(std::string_view name);
+
+private:
+  std::filesystem::path root_;
+};
+
+}  // namespace hv

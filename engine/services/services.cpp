@@ -1,0 +1,62 @@
+#include "engine/services/services.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/log.h"
+
+extern char** environ;
+
+namespace hv {
+
+int Random::range(int min, int max) {
+  if (max <= min) return min;
+  return std::uniform_int_distribution<int>(min, max - 1)(engine_);
+}
+
+float Random::range(float min, float max) {
+  if (max <= min) return min;
+  return std::uniform_real_distribution<float>(min, std::nextafter(max, max + 1.0f))(engine_);
+}
+
+bool isWebUrl(std::string_view url) {
+  std::string lower(url.substr(0, 8));
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  bool scheme = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
+  bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f || c == ' '; });
+  return scheme && clean && url.size() > 8;
+}
+
+bool Services::openUrl(std::string_view url) {
+  if (!isWebUrl(url)) {
+    logError("refused to open '" + std::string(url) + "': only http and https addresses are opened");
+    record("openUrlRefused", std::string(url));
+    return false;
+  }
+  record("openUrl", std::string(url));
+  return opener_ ? opener_(std::string(url)) : true;
+}
+
+void Services::quit() {
+  quitRequested_ = true;
+  record("quit", "");
+}
+
+void Services::record(std::string kind, std::string detail) { requests_.push_back({std::move(kind), std::move(detail)}); }
+
+bool openUrlWithDesktop(const std::string& url) {
+  if (!isWebUrl(url)) return false;
+  pid_t pid;
+  std::string prog = "xdg-open";
+  char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
+    logWarning("could not start xdg-open for " + url);
+    return false;
+  }
+  return true;  // not waited for: the browser may keep running
+}
+
+}  // namespace hv

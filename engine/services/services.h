@@ -1,0 +1,67 @@
+#pragma once
+// What the game asks of the platform: links, quitting, randomness, screen size.
+// Every request is recorded, so tests and tools can see what was asked.
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hv {
+
+struct ServiceRequest {
+  std::string kind;    // "openUrl", "quit", ...
+  std::string detail;
+};
+
+class Random {
+public:
+  explicit Random(uint32_t seed = 1) : engine_(seed) {}
+  void seed(uint32_t s) { engine_.seed(s); }
+  // [min, max) for ints; a max not above min gives min.
+  int range(int min, int max);
+  // [min, max] for floats.
+  float range(float min, float max);
+  float value() { return range(0.0f, 1.0f); }
+
+private:
+  std::mt19937 engine_;
+};
+
+class Services {
+public:
+  using UrlOpener = std::function<bool(const std::string& url)>;
+
+  // Only http and https addresses are passed on; anything else is refused and logged.
+  bool openUrl(std::string_view url);
+  void quit();
+  bool quitRequested() const { return quitRequested_; }
+  void record(std::string kind, std::string detail);
+
+  Random& random() { return random_; }
+  int screenWidth() const { return screenWidth_; }
+  int screenHeight() const { return screenHeight_; }
+  void setScreenSize(int w, int h) {
+    screenWidth_ = w;
+    screenHeight_ = h;
+  }
+
+  const std::vector<ServiceRequest>& requests() const { return requests_; }
+  // Without one, URLs are only recorded (headless runs, tests).
+  void setUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
+
+private:
+  std::vector<ServiceRequest> requests_;
+  UrlOpener opener_;
+  Random random_;
+  bool quitRequested_ = false;
+  int screenWidth_ = 1280;
+  int screenHeight_ = 720;
+};
+
+bool isWebUrl(std::string_view url);
+// Starts the desktop's URL handler directly, no shell in between.
+bool openUrlWithDesktop(const std::string& url);
+
+}  // namespace hv

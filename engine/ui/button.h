@@ -1,0 +1,50 @@
+#pragma once
+// A clickable widget. Each of its events calls methods by name on components of
+// other objects, as the scene wires them:
+//   "onClick": [{"target": "Splash", "component": "Splash", "method": "Close"}]
+//   "onClick": [{"target": "Dialog", "component": "UIScript", "method": "Stars", "arg": 3}]
+#include <string>
+#include <vector>
+
+#include "engine/core/reflect.h"
+
+namespace hv {
+
+struct Binding {
+  Ref<SceneObject> target;
+  std::string component;
+  std::string method;
+  MethodArg arg;
+  Ref<SceneObject> objectArg;  // kept weak; MethodArg holds it only during the call
+
+  // Calls the method; returns an error text, empty on success.
+  std::string call() const;
+};
+
+template <>
+struct Codec<Binding> {
+  static constexpr const char* name = "binding";
+  static void read(Binding& b, const nlohmann::json& j, RefContext& c);
+  static nlohmann::json write(const Binding& b, RefContext& c);
+  static Binding remap(const Binding& b, const RemapFn& f);
+};
+
+class Button : public Component {
+  HV_TYPE(Button, Component)
+public:
+  bool interactable = true;
+  std::vector<Binding> onClick;
+  std::vector<Binding> onPress;
+  std::vector<Binding> onRelease;
+
+  // False (nothing called) when the button is inactive, disabled or not interactable.
+  bool canReceive() const { return interactable && isActiveAndEnabled(); }
+  bool click();
+  bool press();
+  bool release();
+
+private:
+  bool fire(const std::vector<Binding>& bindings, const char* event);
+};
+
+}  // namespace hv
