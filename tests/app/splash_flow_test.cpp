@@ -1,0 +1,83 @@
+// The real executable, driven from outside: consent on a fresh install, none on
+// the next start, and the menu after the splash's delay both times.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "support/driver_process.h"
+
+using nlohmann::json;
+using testing_support::DriverProcess;
+
+namespace {
+
+json step(DriverProcess& game, double seconds) { return game.send({{"cmd", "step"}, {"seconds", seconds}}); }
+
+bool active(DriverProcess& game, const std::string& path) {
+  json a = game.send({{"cmd", "active"}, {"path", path}});
+  EXPECT_TRUE(a["ok"].get<bool>()) << a.dump();
+  return a.value("activeInHierarchy", false);
+}
+
+std::string scene(DriverProcess& game) { return game.send({{"cmd", "scene"}})["scene"].get<std::string>(); }
+
+class SplashFlow : public ::testing::Test {
+protected:
+  void SetUp() override { dataDir = testing_support::makeTempDir(); }
+  void TearDown() override { std::filesystem::remove_all(dataDir); }
+  std::string dataDir;
+};
+
+TEST_F(SplashFlow, FreshInstallAsksOnceThenLoadsTheMenuAfterTheDelay) {
+  {
+    DriverProcess game(dataDir);
+    ASSERT_EQ(scene(game), "Splash");
+    json consent = game.send({{"cmd", "pref"}, {"key", "privace_once"}});
+    EXPECT_EQ(consent["exists"], true);
+    EXPECT_EQ(consent["value"], 0);
+
+    step(game, 0.15);
+    EXPECT_FALSE(active(game, "Canvas/PrivacyPanel"));
+    step(game, 0.1);
+    EXPECT_TRUE(active(game, "Canvas/PrivacyPanel"));
+    EXPECT_FALSE(active(game, "Canvas/LoadingAnim"));
+
+    // The splash waits for consent however long it takes.
+    step(game, 10.0);
+    EXPECT_EQ(scene(game), "Splash");
+
+    ASSERT_EQ(game.send({{"cmd", "click"}, {"path", "Canvas/PrivacyPanel/Accept"}})["ok"], true);
+    EXPECT_FALSE(active(game, "Canvas/PrivacyPanel"));
+    EXPECT_TRUE(active(game, "Canvas/LoadingAnim"));
+    EXPECT_EQ(game.send({{"cmd", "pref"}, {"key", "privace_once"}})["value"], 1);
+
+    step(game, 1.95);
+    EXPECT_EQ(scene(game), "Splash");
+    step(game, 0.1);
+    EXPECT_EQ(scene(game), "Menu");
+    EXPECT_EQ(game.send({{"cmd", "pref"}, {"key", "FirstTime"}})["value"], 1);
+    EXPECT_EQ(game.quit(), 0);
+  }
+  {
+    DriverProcess game(dataDir);
+    ASSERT_EQ(scene(game), "Splash");
+    EXPECT_TRUE(active(game, "Canvas/LoadingAnim"));
+    step(game, 0.5);
+    EXPECT_FALSE(active(game, "Canvas/PrivacyPanel"));
+    step(game, 1.45);
+    EXPECT_EQ(scene(game), "Splash");
+    step(game, 0.1);
+    EXPECT_EQ(scene(game), "Menu");
+    EXPECT_EQ(game.quit(), 0);
+  }
+}
+
+TEST_F(SplashFlow, TheAcceptButtonIsNotClickableBeforeThePanelShows) {
+  DriverProcess game(dataDir);
+  json early = game.send({{"cmd", "click"}, {"path", "Canvas/PrivacyPanel/Accept"}});
+  EXPECT_EQ(early["ok"], false);
+  EXPECT_NE(early["error"].get<std::string>().find("inactive"), std::string::npos) << early.dump();
+  EXPECT_EQ(game.send({{"cmd", "pref"}, {"key", "privace_once"}})["value"], 0);
+}
+
+}  // namespace
