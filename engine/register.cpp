@@ -1,5 +1,6 @@
 #include "engine/register.h"
 
+#include "engine/anim/animation.h"
 #include "engine/anim/animation_controller.h"
 #include "engine/audio/audio_source.h"
 #include "engine/ui/button.h"
@@ -11,7 +12,8 @@ namespace hv {
 void registerEngineTypes() {
   auto& r = Registry::global();
   for (const TypeInfo* t : {&Canvas::staticType(), &UiRect::staticType(), &Text::staticType(), &Image::staticType(),
-                            &Button::staticType(), &AudioSource::staticType(), &AnimationController::staticType()})
+                            &Button::staticType(), &AudioSource::staticType(), &AnimationController::staticType(),
+                            &Animation::staticType()})
     r.add(*t);
 }
 

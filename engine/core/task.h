@@ -97,9 +97,9 @@ struct WaitAwaiter {
   void await_resume() const noexcept {}
 };
 
-inline WaitAwaiter nextFrame() { return {WaitKind::Frame}; }
-inline WaitAwaiter seconds(double s) { return {WaitKind::GameTime, s}; }
-inline WaitAwaiter realSeconds(double s) { return {WaitKind::RealTime, s}; }
+inline WaitAwaiter nextFrame() { return {WaitKind::Frame, 0.0, {}}; }
+inline WaitAwaiter seconds(double s) { return {WaitKind::GameTime, s, {}}; }
+inline WaitAwaiter realSeconds(double s) { return {WaitKind::RealTime, s, {}}; }
 // Checked once per frame; an operation's completion is `until([op]{ return op->isDone(); })`.
 inline WaitAwaiter until(std::function<bool()> pred) { return {WaitKind::Until, 0.0, std::move(pred)}; }
 
