@@ -1,6 +1,7 @@
 #include "game/register.h"
 
 #include "engine/register.h"
+#include "game/ads/orvane_ads_mediation.h"
 #include "game/shell/shell.h"
 
 namespace harvona {
@@ -8,6 +9,7 @@ namespace harvona {
 void registerGameTypes() {
   hv::registerEngineTypes();
   registerShellTypes();
+  Orvane::registerAdsTypes();
 }
 
 }  // namespace harvona

@@ -1,0 +1,278 @@
+#include "game/ads/config/ad_sequence.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <stdexcept>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+
+namespace harvona::Orvane::SO {
+
+namespace {
+
+using json = nlohmann::json;
+using NT = NetworkType;
+
+struct ParseError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+std::string join(const std::string& where, const std::string& key) { return where.empty() ? key : where + "." + key; }
+
+template <class E>
+struct Member {
+  const char* name;
+  E value;
+};
+
+// A member's name or its integer value. Network keys take any integer (a value
+// that is no member just finds no adapter); the other enums only their members.
+template <class E>
+E readEnum(const json& j, const std::string& where, const char* typeName, std::initializer_list<Member<E>> members,
+           bool anyInteger) {
+  std::string names;
+  for (const auto& m : members) names += std::string(names.empty() ? "" : ", ") + m.name;
+  if (j.is_string()) {
+    for (const auto& m : members)
+      if (j.get<std::string>() == m.name) return m.value;
+    throw ParseError(where + ": '" + j.get<std::string>() + "' is not a " + typeName + " (" + names + ")");
+  }
+  if (j.is_number_integer()) {
+    // Read as 64 bits first so a huge number is refused, not wrapped.
+    const long long v = j.get<long long>();
+    if (anyInteger && v >= INT32_MIN && v <= INT32_MAX) return static_cast<E>(static_cast<int>(v));
+    for (const auto& m : members)
+      if (v == static_cast<int>(m.value)) return m.value;
+    throw ParseError(where + ": " + std::to_string(v) + " is not a " + typeName + " (" + names + ")");
+  }
+  throw ParseError(where + ": expected a " + std::string(typeName) + " name or number");
+}
+
+// One JSON object whose keys are all known; every key is optional.
+class Fields {
+public:
+  Fields(const json& j, std::string where, std::initializer_list<const char*> known) : j_(j), where_(std::move(where)) {
+    if (!j.is_object()) throw ParseError((where_.empty() ? "the file" : where_) + ": expected an object");
+    for (const auto& [key, value] : j.items()) {
+      bool ok = false;
+      for (const char* k : known) ok = ok || key == k;
+      if (!ok) throw ParseError(join(where_, key) + ": unknown key");
+    }
+  }
+  const json* get(const char* key) const {
+    auto it = j_.find(key);
+    return it == j_.end() ? nullptr : &*it;
+  }
+  std::string path(const char* key) const { return join(where_, key); }
+
+  void read(const char* key, bool& out) const {
+    if (const json* v = get(key)) {
+      if (!v->is_boolean()) throw ParseError(path(key) + ": expected true or false");
+      out = v->get<bool>();
+    }
+  }
+  void read(const char* key, std::string& out) const {
+    if (const json* v = get(key)) {
+      if (!v->is_string()) throw ParseError(path(key) + ": expected a string");
+      out = v->get<std::string>();
+    }
+  }
+  void read(const char* key, glm::vec2& out) const {
+    if (const json* v = get(key)) {
+      if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
+        throw ParseError(path(key) + ": expected [width, height]");
+      out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
+    }
+  }
+  template <class E>
+  void readEnum(const char* key, E& out, const char* typeName, std::initializer_list<Member<E>> members,
+                bool anyInteger = false) const {
+    if (const json* v = get(key)) out = SO::readEnum(*v, path(key), typeName, members, anyInteger);
+  }
+  template <class E>
+  void readEnumList(const char* key, std::vector<E>& out, const char* typeName,
+                    std::initializer_list<Member<E>> members) const {
+    const json* v = get(key);
+    if (!v) return;
+    if (!v->is_array()) throw ParseError(path(key) + ": expected an array");
+    out.clear();
+    for (size_t i = 0; i < v->size(); ++i)
+      out.push_back(SO::readEnum((*v)[i], path(key) + "[" + std::to_string(i) + "]", typeName, members, true));
+  }
+
+private:
+  const json& j_;
+  std::string where_;
+};
+
+using IT = OrvaneAdsData::InterstitialAdType;
+using RT = OrvaneAdsData::RewardedAdType;
+using BT = OrvaneAdsData::BannerAdType;
+using NAT = OrvaneAdsData::NativeAdType;
+
+const std::initializer_list<Member<IT>> kInterstitial = {
+    {"Admob", IT::Admob},
+    {"Vistal", IT::Vistal},
+    {"AudienceNetwork", IT::AudienceNetwork},
+    {"OrvaneAds", IT::OrvaneAds}};
+const std::initializer_list<Member<RT>> kRewarded = {
+    {"Admob", RT::Admob}, {"Vistal", RT::Vistal}, {"AudienceNetwork", RT::AudienceNetwork}};
+const std::initializer_list<Member<BT>> kBanner = {
+    {"Admob", BT::Admob}, {"Vistal", BT::Vistal}, {"AudienceNetwork", BT::AudienceNetwork}};
+const std::initializer_list<Member<NAT>> kNative = {{"Admob", NAT::Admob}};
+
+NT::SceneSequence readEntry(const json& j, const std::string& where) {
+  NT::SceneSequence e;
+  Fields f(j, where, {"sceneName", "interstitial", "rewarded", "banner", "nativeAd", "iconAd"});
+  f.readEnum("sceneName", e.sceneName, "SceneName",
+             {{"MainMenu", NT::SceneName::MainMenu},
+              {"LevelSelection", NT::SceneName::LevelSelection},
+              {"PlayerSelection", NT::SceneName::PlayerSelection},
+              {"Gameplay", NT::SceneName::Gameplay},
+              {"Store", NT::SceneName::Store},
+              {"Paused", NT::SceneName::Paused},
+              {"LevelComplete", NT::SceneName::LevelComplete},
+              {"LevelFail", NT::SceneName::LevelFail},
+              {"MidScene1", NT::SceneName::MidScene1},
+              {"MidScene2", NT::SceneName::MidScene2},
+              {"MidScene3", NT::SceneName::MidScene3}});
+  if (const json* v = f.get("interstitial")) {
+    Fields g(*v, f.path("interstitial"), {"sequence", "failOver"});
+    g.readEnumList("sequence", e.interstitial.sequence, "InterstitialAdType", kInterstitial);
+    g.readEnum("failOver", e.interstitial.failOver, "InterstitialAdType", kInterstitial, true);
+  }
+  if (const json* v = f.get("rewarded")) {
+    Fields g(*v, f.path("rewarded"), {"sequence", "failOver"});
+    g.readEnumList("sequence", e.rewarded.sequence, "RewardedAdType", kRewarded);
+    g.readEnum("failOver", e.rewarded.failOver, "RewardedAdType", kRewarded, true);
+  }
+  if (const json* v = f.get("banner")) {
+    Fields g(*v, f.path("banner"), {"Enable", "BannerSize", "bannerPosition", "sequence", "failOver"});
+    g.read("Enable", e.banner.Enable);
+    g.readEnum("BannerSize", e.banner.BannerSize, "BannerSize",
+               {{"Banner", NT::BannerSize::Banner}, {"SmartBanner", NT::BannerSize::SmartBanner}});
+    g.readEnum("bannerPosition", e.banner.bannerPosition, "BannerPosition",
+               {{"Top_Center", NT::BannerPosition::Top_Center},
+                {"Top_Right", NT::BannerPosition::Top_Right},
+                {"Top_Left", NT::BannerPosition::Top_Left},
+                {"Bottom_Center", NT::BannerPosition::Bottom_Center},
+                {"Bottom_Right", NT::BannerPosition::Bottom_Right},
+                {"Bottom_Left", NT::BannerPosition::Bottom_Left}});
+    g.readEnumList("sequence", e.banner.sequence, "BannerAdType", kBanner);
+    g.readEnum("failOver", e.banner.failOver, "BannerAdType", kBanner, true);
+  }
+  if (const json* v = f.get("nativeAd")) {
+    Fields g(*v, f.path("nativeAd"), {"_enable", "sequence"});
+    g.read("_enable", e.nativeAd._enable);
+    g.readEnum("sequence", e.nativeAd.sequence, "NativeAdType", kNative, true);
+  }
+  if (const json* v = f.get("iconAd")) {
+    Fields g(*v, f.path("iconAd"), {"_enable", "_size"});
+    g.read("_enable", e.iconAd._enable);
+    g.read("_size", e.iconAd._size);
+  }
+  return e;
+}
+
+struct Held {
+  std::unique_ptr<AdSequence> asset;
+  bool loaded = false;
+  bool bound = false;
+  hv::Resources resources;
+};
+
+Held& held() {
+  static Held h;
+  return h;
+}
+
+// What the layer runs on without its configuration: no ads at all.
+std::unique_ptr<AdSequence> standIn() {
+  auto s = std::make_unique<AdSequence>();
+  s->hideAds = true;
+  return s;
+}
+
+}  // namespace
+
+std::optional<AdSequence> AdSequence::Parse(std::string_view text, std::string& error) {
+  try {
+    const json j = json::parse(text);
+    AdSequence a;
+    Fields f(j, "", {"consent", "hideAds", "Init", "logType", "sequence", "_icon", "_url"});
+    f.readEnum("consent", a.consent, "Consent",
+               {{"Granted", NT::Consent::Granted},
+                {"Revoked", NT::Consent::Revoked},
+                {"Default", NT::Consent::Default}});
+    f.read("hideAds", a.hideAds);
+    f.readEnum("Init", a.Init, "InitializiationType",
+               {{"Auto", NT::InitializiationType::Auto}, {"OnDemad", NT::InitializiationType::OnDemad}});
+    f.readEnum("logType", a.logType, "LogLevel", {{"None", NT::LogLevel::None}, {"Full", NT::LogLevel::Full}});
+    f.read("_icon", a._icon);
+    f.read("_url", a._url);
+    if (const json* s = f.get("sequence")) {
+      if (!s->is_array()) throw ParseError("sequence: expected an array of placement entries");
+      for (size_t i = 0; i < s->size(); ++i)
+        a.sequence.push_back(readEntry((*s)[i], "sequence[" + std::to_string(i) + "]"));
+    }
+    return a;
+  } catch (const json::exception& e) {
+    error = e.what();
+  } catch (const ParseError& e) {
+    error = e.what();
+  }
+  return std::nullopt;
+}
+
+std::optional<AdSequence> AdSequence::Load(const hv::Resources& resources, std::string& error) {
+  auto text = resources.loadText(databaseName);
+  if (!text) {
+    error = "no resource '" + std::string(databaseName) + "' in " + resources.root().string();
+    return std::nullopt;
+  }
+  return Parse(*text, error);
+}
+
+AdSequence& AdSequence::Instance() {
+  Held& h = held();
+  if (h.asset) return *h.asset;
+  if (!h.bound) {
+    h.asset = standIn();  // nothing to read from yet: no error, dropped on binding
+    return *h.asset;
+  }
+  std::string error;
+  if (auto a = Load(h.resources, error)) {
+    h.asset = std::make_unique<AdSequence>(std::move(*a));
+    h.loaded = true;
+  } else {
+    hv::logError("ad configuration '" + std::string(databaseName) + "' not loaded: " + error + "; ads stay off");
+    h.asset = standIn();
+    h.loaded = false;
+  }
+  return *h.asset;
+}
+
+bool AdSequence::Loaded() {
+  Instance();
+  return held().loaded;
+}
+
+void AdSequence::BindResources(const hv::Resources& resources) {
+  Held& h = held();
+  if (h.bound && h.resources.root() == resources.root()) return;
+  h.resources = resources;
+  h.bound = true;
+  h.asset.reset();
+  h.loaded = false;
+}
+
+void AdSequence::Unload() {
+  Held& h = held();
+  h.asset.reset();
+  h.loaded = false;
+}
+
+}  // namespace harvona::Orvane::SO

@@ -1,0 +1,47 @@
+#pragma once
+// The ad configuration asset, loaded once from the app's resources by the name
+// "Ad Sequence" and shared by every reader of the ad layer. Main loop only.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/services/resources.h"
+#include "game/ads/config/network_type.h"
+
+namespace harvona::Orvane::SO {
+
+using Base::NetworkType;
+
+class AdSequence {
+public:
+  static constexpr const char* databaseName = "Ad Sequence";
+
+  NetworkType::Consent consent = NetworkType::Consent::Default;
+  bool hideAds = false;  // true turns every ad operation into a no-op
+  NetworkType::InitializiationType Init = NetworkType::InitializiationType::Auto;
+  NetworkType::LogLevel logType = NetworkType::LogLevel::None;
+  std::vector<NetworkType::SceneSequence> sequence;  // index = ad scene id
+  std::string _icon;  // picture resource of icon ads; empty turns them off
+  std::string _url;   // opened when an icon ad is pressed
+
+  // The shared asset, loaded from the bound resources on first use. When it
+  // cannot be loaded, one error line says why and a stand-in with ads hidden
+  // is returned (and kept, so the error is not repeated) until Unload or a
+  // different resource folder is bound. Unbound, the stand-in is returned quietly.
+  static AdSequence& Instance();
+  // Whether Instance holds the asset read from the resources.
+  static bool Loaded();
+  // The resources Instance loads from; binding another folder drops what is held.
+  static void BindResources(const hv::Resources& resources);
+  // Drops the held asset; the next Instance loads again.
+  static void Unload();
+
+  // Reads the asset from its JSON text; on failure `error` says where and why.
+  static std::optional<AdSequence> Parse(std::string_view json, std::string& error);
+  // Reads databaseName from `resources`; on failure `error` says why.
+  static std::optional<AdSequence> Load(const hv::Resources& resources, std::string& error);
+};
+
+}  // namespace harvona::Orvane::SO
