@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
+#include "game/ads/orvane_ads_mediation.h"
 
 namespace harvona {
 
@@ -326,7 +327,10 @@ json Driver::cmdLog(const json& c) {
 json Driver::cmdServices() {
   json reqs = json::array();
   for (auto& r : world_.services.requests()) reqs.push_back({{"kind", r.kind}, {"detail", r.detail}});
-  return ok({{"requests", reqs}, {"quitRequested", world_.services.quitRequested()}});
+  json ads = json::array();
+  if (auto* mediation = Orvane::OrvaneAdsMediation::Instance())
+    for (auto& r : mediation->requests()) ads.push_back({{"operation", r.operation}, {"sceneId", r.sceneId}});
+  return ok({{"requests", reqs}, {"adRequests", ads}, {"quitRequested", world_.services.quitRequested()}});
 }
 
 int runDriver(hv::World& world, std::istream& in, std::ostream& out, const std::filesystem::path& dataDir) {

@@ -85,12 +85,15 @@ private:
   Base base_;
 };
 
+// `context` says where a template was placed ("scenes/A.json: Yard/Cart: in
+// template: "), since its fields are read only once the whole scene is built.
 struct PendingFields {
   Component* component;
   const json* source;  // the component's JSON object
   std::string file;
   std::string objectPath;
   Base base;
+  std::string context;
 };
 
 struct PendingOverride {
@@ -99,6 +102,7 @@ struct PendingOverride {
   std::string file;
   std::string objectPath;
   Base base;
+  std::string context;
 };
 
 const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
@@ -187,11 +191,15 @@ private:
     std::unique_ptr<SceneObject> o;
     if (auto t = j.find("template"); t != j.end()) {
       if (!t->is_string()) throw fail("\"template\" must be a string");
+      const size_t firstField = pending_.size(), firstOverride = overrides_.size();
       try {
         o = templ(t->get<std::string>(), base, depth + 1);
       } catch (const ContentError& e) {
         throw fail(std::string("in template: ") + e.what());
       }
+      const std::string placed = file + ": " + path + ": in template: ";
+      for (size_t i = firstField; i < pending_.size(); ++i) pending_[i].context.insert(0, placed);
+      for (size_t i = firstOverride; i < overrides_.size(); ++i) overrides_[i].context.insert(0, placed);
       if (j.contains("name")) o->setName(name);
     } else {
       o = std::make_unique<SceneObject>(name);
@@ -234,7 +242,7 @@ private:
     }
     if (auto s = j.find("set"); s != j.end()) {
       if (!s->is_array()) throw fail("\"set\" must be an array");
-      for (auto& e : *s) overrides_.push_back({o.get(), &e, file, path, base});
+      for (auto& e : *s) overrides_.push_back({o.get(), &e, file, path, base, {}});
     }
     return o;
   }
@@ -252,7 +260,7 @@ private:
       if (!e->is_boolean()) throw fail(type + ".enabled: expected a bool");
       comp.setEnabled(e->get<bool>());
     }
-    pending_.push_back({&comp, &c, file, path, base});
+    pending_.push_back({&comp, &c, file, path, base, {}});
   }
 
   void applyFields(const PendingFields& p) {
@@ -261,18 +269,21 @@ private:
     for (auto& [key, value] : p.source->items()) {
       if (key == "type" || key == "enabled") continue;
       const FieldInfo* f = info.field(key);
-      if (!f) throw ContentError(p.file + ": " + p.objectPath + ": " + info.name + "." + key + ": unknown field");
+      auto fail = [&](const std::string& what) {
+        return ContentError(p.context + p.file + ": " + p.objectPath + ": " + info.name + "." + key + ": " + what);
+      };
+      if (!f) throw fail("unknown field");
       try {
         f->read(*p.component, value, refs);
       } catch (const FieldError& e) {
-        throw ContentError(p.file + ": " + p.objectPath + ": " + info.name + "." + key + ": " + e.what());
+        throw fail(e.what());
       }
     }
   }
 
   void applyOverride(const PendingOverride& p) {
     auto fail = [&](const std::string& what) -> ContentError {
-      return ContentError(p.file + ": " + p.objectPath + ": set: " + what);
+      return ContentError(p.context + p.file + ": " + p.objectPath + ": set: " + what);
     };
     const json& e = *p.entry;
     if (!e.is_object() || !e.contains("component") || !e.contains("field") || !e.contains("value"))
@@ -289,14 +300,15 @@ private:
     const std::string type = e["component"].get<std::string>();
     const std::string field = e["field"].get<std::string>();
     Object* comp = type == "Transform" ? static_cast<Object*>(&target->transform()) : target->getComponent(type);
-    if (!comp) throw ContentError(p.file + ": " + where + ": set: no component '" + type + "'");
+    if (!comp) throw ContentError(p.context + p.file + ": " + where + ": set: no component '" + type + "'");
     const FieldInfo* f = comp->type().field(field);
-    if (!f) throw ContentError(p.file + ": " + where + ": " + type + "." + field + ": unknown field");
+    const std::string at = p.context + p.file + ": " + where + ": " + type + "." + field + ": ";
+    if (!f) throw ContentError(at + "unknown field");
     LoadRefs refs(p.base);
     try {
       f->read(*comp, e["value"], refs);
     } catch (const FieldError& err) {
-      throw ContentError(p.file + ": " + where + ": " + type + "." + field + ": " + err.what());
+      throw ContentError(at + err.what());
     }
   }
 

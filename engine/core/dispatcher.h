@@ -1,9 +1,13 @@
 #pragma once
 // Brings work from other threads onto the main loop: post() from anywhere, the
 // queue runs at the start of the next frame, in posting order.
+#include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
+
+#include "engine/core/log.h"
 
 namespace hv {
 
@@ -14,13 +18,22 @@ public:
     queue_.push_back(std::move(fn));
   }
   // Runs what was queued before the call; work posted meanwhile waits a frame.
+  // A function that throws is one error line; the rest of the batch still runs.
   void drain() {
     std::vector<std::function<void()>> batch;
     {
       std::lock_guard lock(mutex_);
       batch.swap(queue_);
     }
-    for (auto& fn : batch) fn();
+    for (auto& fn : batch) {
+      try {
+        fn();
+      } catch (const std::exception& e) {
+        logError(std::string("posted work failed: ") + e.what());
+      } catch (...) {
+        logError("posted work failed");
+      }
+    }
   }
   size_t pending() const {
     std::lock_guard lock(mutex_);

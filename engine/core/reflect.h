@@ -10,6 +10,8 @@
 //   }
 //
 // and HV_TYPE(Splash, hv::Component) in the class body.
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -50,6 +52,11 @@ struct Codec<int> {
   static constexpr const char* name = "int";
   static void read(int& v, const nlohmann::json& j, RefContext&) {
     if (!j.is_number_integer()) throw FieldError("expected an int");
+    // Out of range would wrap silently.
+    const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
+                                             : j.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                                                   j.get<int64_t>() <= std::numeric_limits<int>::max();
+    if (!fits) throw FieldError("int out of range");
     v = j.get<int>();
   }
   static nlohmann::json write(const int& v, RefContext&) { return v; }

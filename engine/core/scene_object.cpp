@@ -66,8 +66,11 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
   if (parent == parent_) return;
   for (SceneObject* p = parent; p; p = p->parent_)
     if (p == this) return;  // would make a cycle
+  Scene* oldScene = scene();
+  if (!parent && !oldScene) return;  // a detached tree has no root list to move to
   glm::vec3 pos = transform_.position();
   glm::quat rot = transform_.rotation();
+  glm::vec3 scale = transform_.lossyScale();
   bool wasActive = activeInHierarchy_;
 
   // Take ownership out of the old place.
@@ -79,7 +82,6 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
       list.erase(it);
     }
   };
-  Scene* oldScene = scene();
   if (parent_)
     take(parent_->children_);
   else if (scene_)
@@ -93,12 +95,16 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
   } else {
     parent_ = nullptr;
     scene_ = oldScene;
-    if (!scene_) return;
     scene_->roots.push_back(std::move(self));
   }
   if (worldPositionStays) {
     transform_.setPosition(pos);
     transform_.setRotation(rot);
+    glm::vec3 parentScale = parent ? parent->transform_.lossyScale() : glm::vec3(1.0f);
+    glm::vec3 local = transform_.localScale();
+    for (int i = 0; i < 3; ++i)
+      if (parentScale[i] != 0.0f) local[i] = scale[i] / parentScale[i];
+    transform_.setLocalScale(local);
   } else {
     transform_.markDirty();
   }
@@ -138,7 +144,7 @@ bool parsePath(std::string_view path, std::vector<PathStep>& steps) {
 }
 
 SceneObject* walkPath(int count, const std::function<SceneObject*(int)>& get,
-                      const std::vector<PathStep>& steps, size_t at) {
+                      const std::vector<PathStep>& steps, size_t at, bool activeOnly) {
   const PathStep& step = steps[at];
   int seen = 0;
   for (int i = 0; i < count; ++i) {
@@ -146,8 +152,14 @@ SceneObject* walkPath(int count, const std::function<SceneObject*(int)>& get,
     if (o->name() != step.name) continue;
     int nth = seen++;
     if (step.index >= 0 && nth != step.index) continue;
+    if (activeOnly && !o->activeInHierarchy()) {
+      if (step.index >= 0) return nullptr;
+      continue;
+    }
     if (at + 1 == steps.size()) return o;
-    if (SceneObject* hit = walkPath(o->childCount(), [o](int k) { return o->child(k); }, steps, at + 1)) return hit;
+    if (SceneObject* hit =
+            walkPath(o->childCount(), [o](int k) { return o->child(k); }, steps, at + 1, activeOnly))
+      return hit;
     if (step.index >= 0) return nullptr;
   }
   return nullptr;

@@ -130,7 +130,8 @@ bool parsePath(std::string_view path, std::vector<PathStep>& steps);
 
 // Backtracking match of steps[at..] against `count` candidates: without an index
 // every candidate of that name is tried in order, and the first full match wins.
+// With activeOnly, inactive objects still count for indices but never match.
 SceneObject* walkPath(int count, const std::function<SceneObject*(int)>& get,
-                      const std::vector<PathStep>& steps, size_t at);
+                      const std::vector<PathStep>& steps, size_t at, bool activeOnly = false);
 
 }  // namespace hv

@@ -5,10 +5,16 @@
 //     co_await hv::nextFrame();
 //     co_await hv::seconds(1.5f);        // game time; stands still at time scale 0
 //     co_await hv::realSeconds(0.5f);    // real time
-//     co_await hv::until([&] { return op->isDone(); });
+//     co_await hv::until([&] { return ready; });
+//     co_await hv::untilDone(op);        // an operation's completion
 //     co_await otherTask();              // runs a child task to its end
 //   }
 //   startTask(run());
+//
+// GCC 12 destroys twice a lambda (or aggregate) temporary made inside a co_await
+// expression when it owns something: `until([op] { ... })` with a shared_ptr
+// captured by value frees the operation under the task. Capture by reference,
+// name the lambda first, or use untilDone(op).
 //
 // Resumed by the world once per frame after onUpdate; dropped (never resumed
 // again, frame destroyed) when the owner's object is deactivated or destroyed.
@@ -100,8 +106,13 @@ struct WaitAwaiter {
 inline WaitAwaiter nextFrame() { return {WaitKind::Frame, 0.0, {}}; }
 inline WaitAwaiter seconds(double s) { return {WaitKind::GameTime, s, {}}; }
 inline WaitAwaiter realSeconds(double s) { return {WaitKind::RealTime, s, {}}; }
-// Checked once per frame; an operation's completion is `until([op]{ return op->isDone(); })`.
+// Checked once per frame.
 inline WaitAwaiter until(std::function<bool()> pred) { return {WaitKind::Until, 0.0, std::move(pred)}; }
+// Until op->isDone(); holds the operation meanwhile.
+template <class Op>
+WaitAwaiter untilDone(std::shared_ptr<Op> op) {
+  return until([op = std::move(op)] { return op->isDone(); });
+}
 
 class TaskScheduler {
 public:

@@ -28,13 +28,14 @@ glm::vec3 eulerFromQuat(const glm::quat& q) {
   glm::mat3 m = glm::mat3_cast(glm::normalize(q));
   auto at = [&](int row, int col) { return m[col][row]; };
   float sx = -at(1, 2);
-  float x, y, z;
-  if (std::abs(sx) > 0.99999f) {
-    x = std::copysign(glm::half_pi<float>(), sx);
+  // cos(x) from the other two entries of its column: asin near +-1 loses the angle.
+  float cx = std::hypot(at(0, 2), at(2, 2));
+  float x = std::atan2(sx, cx), y, z;
+  if (cx < 1e-4f) {
+    // Straight up or down: y and z turn about the same axis; all of it goes to y.
     y = std::atan2(-at(2, 0), at(0, 0));
     z = 0.0f;
   } else {
-    x = std::asin(sx);
     y = std::atan2(at(0, 2), at(2, 2));
     z = std::atan2(at(1, 0), at(1, 1));
   }
@@ -67,6 +68,12 @@ const glm::mat4& Transform::localToWorld() const {
   return world_;
 }
 
+glm::vec3 Transform::lossyScale() const {
+  glm::vec3 s = localScale_;
+  for (Transform* p = parent(); p; p = p->parent()) s *= p->localScale_;
+  return s;
+}
+
 glm::vec3 Transform::position() const { return glm::vec3(localToWorld()[3]); }
 
 glm::quat Transform::rotation() const {
@@ -88,6 +95,19 @@ void Transform::setRotation(glm::quat q) {
 void Transform::setPositionAndRotation(glm::vec3 p, glm::quat q) {
   setPosition(p);
   setRotation(q);
+}
+
+void Transform::lookAt(glm::vec3 worldPoint, glm::vec3 worldUp) {
+  glm::vec3 to = worldPoint - position();
+  if (glm::dot(to, to) < 1e-12f) return;
+  glm::vec3 f = glm::normalize(to);
+  // Looking straight along the up direction: keep the current up, or failing that
+  // the current forward, as the reference so the roll stays defined.
+  glm::vec3 r = glm::cross(worldUp, f);
+  if (glm::dot(r, r) < 1e-12f) r = glm::cross(up(), f);
+  if (glm::dot(r, r) < 1e-12f) r = glm::cross(forward(), f);
+  r = glm::normalize(r);
+  setRotation(glm::quat_cast(glm::mat3(r, glm::cross(f, r), f)));
 }
 
 Transform* Transform::parent() const {

@@ -36,6 +36,9 @@ public:
   void setLocalEulerAngles(glm::vec3 degrees) { setLocalRotation(quatFromEuler(degrees)); }
   glm::vec3 localScale() const { return localScale_; }
   void setLocalScale(glm::vec3 s);
+  // The scales of the chain multiplied per axis: exact while no rotation in the
+  // chain mixes the axes of a non-uniform scale.
+  glm::vec3 lossyScale() const;
 
   glm::vec3 position() const;
   void setPosition(glm::vec3 p);
@@ -53,6 +56,9 @@ public:
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+  // Turns the world rotation so +z points at `worldPoint` and +y leans towards
+  // `worldUp`. A point at the position itself leaves the rotation alone.
+  void lookAt(glm::vec3 worldPoint, glm::vec3 worldUp = glm::vec3(0, 1, 0));
 
   Transform* parent() const;
   void setParent(Transform* parent, bool worldPositionStays = true);

@@ -55,9 +55,13 @@ std::string callMethod(Object& target, std::string_view name, const MethodArg& a
   const TypeInfo& type = target.type();
   const MethodInfo* m = type.method(name);
   if (!m) return type.name + " has no method '" + std::string(name) + "'";
-  if (!argFits(m->arg, arg))
-    return type.name + "." + std::string(name) + " takes " + (m->arg == ArgKind::None ? "no" : "an ") +
-           (m->arg == ArgKind::None ? "argument" : std::string(argKindName(m->arg)) + " argument");
+  if (!argFits(m->arg, arg)) {
+    const bool vowel = m->arg == ArgKind::Int || m->arg == ArgKind::Object;
+    const std::string what = m->arg == ArgKind::None
+                                 ? std::string("no argument")
+                                 : std::string(vowel ? "an " : "a ") + argKindName(m->arg) + " argument";
+    return type.name + "." + std::string(name) + " takes " + what;
+  }
   if (m->arg == ArgKind::Float && std::holds_alternative<int>(arg))
     m->call(target, MethodArg(static_cast<float>(std::get<int>(arg))));
   else

@@ -14,6 +14,7 @@ World::~World() {
   for (auto& t : loaders_)
     if (t.joinable()) t.join();
   // Tear down in lifecycle order: the scene's objects get onDisable/onDestroy.
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloading(*this);
   if (current_) {
     auto roots = std::move(current_->roots);
     for (auto& r : roots) destroyNow(*r);
@@ -54,7 +55,8 @@ void World::step(float dt) {
     time.fixedTime += time.fixedDeltaTime;
     time.inFixedStep = true;
     runList(fixed_, &Component::onFixedUpdate, "onFixedUpdate");
-    for (auto& s : systems_) s->fixedStep(*this, time.fixedDeltaTime);
+    // By index: a system may be added by a callback during the pass.
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(*this, time.fixedDeltaTime);
     time.inFixedStep = false;
   }
 
@@ -62,7 +64,7 @@ void World::step(float dt) {
   runInvokes();
   tasks_.resume();
   runList(late_, &Component::onLateUpdate, "onLateUpdate");
-  for (auto& s : systems_) s->lateFrame(*this);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateFrame(*this);
   endOfFrame();
 }
 
@@ -355,8 +357,11 @@ void World::forEachObject(const std::function<void(SceneObject&)>& fn, bool incl
 
 SceneObject* World::find(std::string_view name) const {
   if (name.find('/') != std::string_view::npos) {
-    SceneObject* o = findPath(name);
-    return o && o->activeInHierarchy() ? o : nullptr;
+    // An inactive first match must not hide an active one further on.
+    std::vector<PathStep> steps;
+    if (!parsePath(name, steps)) return nullptr;
+    auto r = roots();
+    return walkPath(static_cast<int>(r.size()), [&r](int i) { return r[i]; }, steps, 0, /*activeOnly=*/true);
   }
   SceneObject* hit = nullptr;
   std::function<bool(SceneObject&)> walk = [&](SceneObject& o) {
@@ -419,15 +424,19 @@ bool World::isInvoking(const Component& target, std::string_view method) const {
 
 void World::runInvokes() {
   if (invokes_.empty()) return;
-  std::vector<PendingInvoke> due;
-  std::erase_if(invokes_, [&](PendingInvoke& p) {
-    if (!p.target) return true;  // died with its component
-    if (time.time + kTimeEpsilon < p.due) return false;
-    due.push_back(std::move(p));
-    return true;
-  });
-  std::sort(due.begin(), due.end(), [](auto& a, auto& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
-  for (auto& p : due) {
+  std::erase_if(invokes_, [](const PendingInvoke& p) { return !p.target; });  // died with their component
+  std::vector<std::pair<double, uint64_t>> due;
+  for (const auto& p : invokes_)
+    if (time.time + kTimeEpsilon >= p.due) due.emplace_back(p.due, p.seq);
+  std::sort(due.begin(), due.end());
+  for (const auto& [when, seq] : due) {
+    // Taken out only when it runs, as an earlier call of this frame may have
+    // cancelled it. invokes_ stays in queue order, so it is sorted by seq.
+    auto it = std::lower_bound(invokes_.begin(), invokes_.end(), seq,
+                               [](const PendingInvoke& p, uint64_t s) { return p.seq < s; });
+    if (it == invokes_.end() || it->seq != seq) continue;
+    PendingInvoke p = std::move(*it);
+    invokes_.erase(it);
     Component* c = p.target.get();
     if (!c || c->destroying_) continue;
     std::string error;

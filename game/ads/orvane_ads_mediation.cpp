@@ -92,6 +92,7 @@ bool OrvaneAdsMediation::passesChecks(int sceneId) const {
 void OrvaneAdsMediation::ShowBanner(int sceneId) {
   if (!passesChecks(sceneId)) return;
   sceneId_ = sceneId;
+  requests_.push_back({"ShowBanner", sceneId});
   // The entry's first banner network, or its fail-over when the sequence is
   // empty, would be asked here; with no network, no banner is requested and
   // ShowingBanner keeps its value.
@@ -99,18 +100,21 @@ void OrvaneAdsMediation::ShowBanner(int sceneId) {
 
 void OrvaneAdsMediation::HideBanner() {
   if (config().hideAds) return;
+  requests_.push_back({"HideBanner", -1});
   // Nothing to hide: no banner network has been chosen.
 }
 
 void OrvaneAdsMediation::ShowInterstitialAd(int sceneId) {
   if (!passesChecks(sceneId)) return;
   sceneId_ = sceneId;
+  requests_.push_back({"ShowInterstitialAd", sceneId});
   // No network holds a loaded interstitial: nothing is shown.
 }
 
 void OrvaneAdsMediation::ShowRewardedAd(int sceneId) {
   if (!passesChecks(sceneId)) return;
   sceneId_ = sceneId;
+  requests_.push_back({"ShowRewardedAd", sceneId});
   // No network holds a loaded video: nothing is shown and no event is raised.
 }
 
@@ -119,6 +123,7 @@ void OrvaneAdsMediation::ShowNativeAd(int sceneId, hv::SceneObject* registerObje
   if (!passesChecks(sceneId)) return;
   if (!config().sequence[sceneId].nativeAd._enable) return;
   sceneId_ = sceneId;
+  requests_.push_back({"ShowNativeAd", sceneId});
   // No native network: the panel stays as the caller left it.
 }
 
@@ -130,6 +135,7 @@ void OrvaneAdsMediation::HideNativeAd() {
 void OrvaneAdsMediation::ShowIconAd(hv::SceneObject* _icon, int sceneId) {
   if (!passesChecks(sceneId)) return;
   sceneId_ = sceneId;
+  requests_.push_back({"ShowIconAd", sceneId});
   if (!_icon) return;
   const SO::AdSequence& cfg = config();
   const NetworkType::IconAd& icon = cfg.sequence[sceneId].iconAd;

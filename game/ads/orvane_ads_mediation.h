@@ -9,6 +9,7 @@
 // line). No ad network is linked in yet: past the checks, interstitial,
 // rewarded, banner and native requests find no network and show nothing.
 #include <string>
+#include <vector>
 
 #include "engine/core/reflect.h"
 #include "engine/ui/graphic.h"
@@ -25,6 +26,14 @@ public:
 
   // The live controller, or nullptr before the first one is created.
   static OrvaneAdsMediation* Instance() { return instance_.get(); }
+
+  // A show or hide call that passed its checks, as the networks would receive it.
+  struct Request {
+    std::string operation;  // "ShowBanner", "HideBanner", "ShowInterstitialAd", ...
+    int sceneId = -1;       // -1 for the hide calls
+  };
+  // Every accepted request so far, in order; tests and the driver read it.
+  const std::vector<Request>& requests() const { return requests_; }
 
   // The last ad scene id a show call accepted; 0 at first.
   int SceneId() const { return sceneId_; }
@@ -81,6 +90,7 @@ private:
   bool isInitialized_ = false;
   bool isShowingBanner_ = false;
   int sceneLoadedToken_ = 0;
+  std::vector<Request> requests_;
 };
 
 void registerAdsTypes();
