@@ -3,6 +3,8 @@
 #include "engine/anim/animation.h"
 #include "engine/anim/animation_controller.h"
 #include "engine/audio/audio_source.h"
+#include "engine/physics/body.h"
+#include "engine/physics/collider.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_rect.h"
@@ -14,6 +16,9 @@ void registerEngineTypes() {
   for (const TypeInfo* t : {&Canvas::staticType(), &UiRect::staticType(), &Text::staticType(), &Image::staticType(),
                             &Button::staticType(), &AudioSource::staticType(), &AnimationController::staticType(),
                             &Animation::staticType()})
+    r.add(*t);
+  for (const TypeInfo* t : {&Body::staticType(), &BoxCollider::staticType(), &SphereCollider::staticType(),
+                            &CapsuleCollider::staticType()})
     r.add(*t);
 }
 

@@ -1,0 +1,48 @@
+#pragma once
+// Bullet itself, for packages that build on the physics layer (vehicles,
+// joints, character sweeps). Everything else uses physics_system.h.
+//
+//   btDiscreteDynamicsWorld* w = PhysicsSystem::of(world).dynamicsWorld();
+//   SolidOnlyVehicleRaycaster caster(w, body.rigidBody());
+//   btRaycastVehicle vehicle(tuning, body.rigidBody(), &caster);
+//   w->addAction(&vehicle);   // and removeAction before the body leaves
+#include <btBulletDynamicsCommon.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/physics/body.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision_groups.h"
+#include "engine/physics/physics_system.h"
+
+namespace hv {
+
+inline btVector3 toBullet(glm::vec3 v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 fromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBullet(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat fromBullet(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+// The collider a Bullet object stands for (`child`: the compound child index of
+// a body, as in btManifoldPoint::m_index0/1 or a ray's triangle index); nullptr
+// for objects the layer did not make.
+Collider* colliderOf(const btCollisionObject* object, int child = -1);
+
+// Wheel rays that meet solid colliders only (triggers on the ground would take
+// the ground away from the wheels) and never the vehicle's own body.
+class SolidOnlyVehicleRaycaster : public btVehicleRaycaster {
+public:
+  explicit SolidOnlyVehicleRaycaster(btCollisionWorld* world, const btCollisionObject* ignore = nullptr,
+                                     int mask = kSolidMask)
+      : world_(world), ignore_(ignore), mask_(mask) {}
+
+  // The object hit (non-null on a hit), as btRaycastVehicle expects.
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override;
+
+private:
+  btCollisionWorld* world_;
+  const btCollisionObject* ignore_;
+  int mask_;
+};
+
+}  // namespace hv

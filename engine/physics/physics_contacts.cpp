@@ -1,0 +1,255 @@
+// Touching pairs and the events made from them.
+#include <limits>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/scene.h"
+#include "engine/core/scene_object.h"
+#include "engine/physics/physics_internal.h"
+
+namespace hv::physics_detail {
+
+namespace {
+
+// Contact points must reach into each other to start a pair; the pair lasts
+// until they are this far apart, so a body resting on the ground stays touching.
+constexpr float kStayDistance = 0.01f;
+// Exits caused by handlers may cause more; this many rounds per pass, the rest
+// wait for the next one.
+constexpr int kExitRounds = 8;
+
+bool takesPart(const Collider& c) { return c.isActiveAndEnabled() && c.object().activeInHierarchy(); }
+
+bool isDynamic(const ColliderSlot* s) { return s->owner && !s->owner->body->isKinematic(); }
+
+SceneObject* bodyObjectOf(const ColliderSlot* s) {
+  if (!s->owner) return nullptr;
+  SceneObject* o = &s->owner->body->object();
+  return o == &s->collider->object() ? nullptr : o;
+}
+
+btVector3 velocityAt(const ColliderSlot* s, const btVector3& point) {
+  if (!s->owner) return btVector3(0, 0, 0);
+  const BodySlot& b = *s->owner;
+  const btRigidBody& r = *b.rigid;
+  // A kinematic body's velocity comes out of the step that moved it.
+  bool kinematic = b.body->isKinematic();
+  btVector3 linear = kinematic ? r.getLinearVelocity() : b.preLinear;
+  btVector3 angular = kinematic ? r.getAngularVelocity() : b.preAngular;
+  return linear + angular.cross(point - r.getCenterOfMassPosition());
+}
+
+enum class EventKind { Enter, Stay, Exit, Collide };
+
+struct Event {
+  EventKind kind;
+  Ref<Collider> self;
+  Ref<Collider> other;
+  Ref<SceneObject> selfBodyObject;  // also told, when a body elsewhere carries `self`
+  Ref<Body> otherBody;
+  Collision data;  // Collide only; pointers filled at delivery
+};
+
+const char* hookName(EventKind k) {
+  switch (k) {
+    case EventKind::Enter: return "onTriggerEnter";
+    case EventKind::Stay: return "onTriggerStay";
+    case EventKind::Exit: return "onTriggerExit";
+    case EventKind::Collide: return "onCollisionEnter";
+  }
+  return "";
+}
+
+void call(Component& c, Event& e, Collider& other) {
+  try {
+    switch (e.kind) {
+      case EventKind::Enter: c.onTriggerEnter(other); break;
+      case EventKind::Stay: c.onTriggerStay(other); break;
+      case EventKind::Exit: c.onTriggerExit(other); break;
+      case EventKind::Collide: {
+        Collision col = e.data;
+        col.collider = &other;
+        col.object = &other.object();
+        col.body = e.otherBody.get();
+        c.onCollisionEnter(col);
+        break;
+      }
+    }
+  } catch (const std::exception& ex) {
+    logError(c.type().name + "." + hookName(e.kind) + " on '" + c.object().path() + "' failed: " + ex.what());
+  } catch (...) {
+    logError(c.type().name + "." + hookName(e.kind) + " on '" + c.object().path() + "' failed");
+  }
+}
+
+// To every active component of the collider's object and of its body's object,
+// for as long as the collider itself takes part; the other side is reported on
+// even if a handler has just deactivated it.
+void deliverOne(Event& e) {
+  Collider* self = e.self.get();
+  Collider* other = e.other.get();
+  if (!self || !other || !takesPart(*self)) return;
+  Ref<SceneObject> targets[2] = {&self->object(), e.selfBodyObject};
+  for (auto& target : targets) {
+    SceneObject* o = target.get();
+    if (!o || !o->activeInHierarchy()) continue;
+    std::vector<Ref<Component>> comps;
+    comps.reserve(o->components().size());
+    for (auto& c : o->components()) comps.emplace_back(c.get());
+    for (auto& r : comps) {
+      Component* c = r.get();
+      other = e.other.get();
+      if (!other || !e.self || !takesPart(*e.self)) return;
+      if (!c || !c->isActiveAndEnabled() || !c->object().activeInHierarchy()) continue;
+      call(*c, e, *other);
+    }
+  }
+}
+
+Event exitEvent(const PendingExit& x) {
+  return Event{EventKind::Exit, x.self, x.other, x.selfBodyObject, nullptr, {}};
+}
+
+// Runs events as one pass: exits caused inside it come after its events.
+void deliver(PhysicsSystem::Impl& im, std::vector<Event>& events) {
+  ++im.delivering;
+  for (auto& e : events) deliverOne(e);
+  for (int round = 0; round < kExitRounds && !im.queued.empty(); ++round) {
+    auto batch = std::move(im.queued);
+    im.queued.clear();
+    for (auto& x : batch) {
+      Event e = exitEvent(x);
+      deliverOne(e);
+    }
+  }
+  --im.delivering;
+}
+
+struct Candidate {
+  ColliderSlot* a = nullptr;
+  ColliderSlot* b = nullptr;
+  float minDistance = std::numeric_limits<float>::max();
+  ContactInfo contact;
+};
+
+}  // namespace
+
+ColliderSlot* colliderOfObject(const btCollisionObject* o, int child) {
+  if (!o) return nullptr;
+  switch (o->getUserIndex()) {
+    case kColliderObject: return static_cast<ColliderSlot*>(o->getUserPointer());
+    case kBodyObject: {
+      auto* b = static_cast<BodySlot*>(o->getUserPointer());
+      if (b->parts.empty()) return nullptr;
+      if (child >= 0 && child < static_cast<int>(b->parts.size())) return b->parts[child];
+      return b->parts.front();
+    }
+    default: return nullptr;
+  }
+}
+
+void updateContacts(PhysicsSystem::Impl& im) {
+  std::map<PairKey, Candidate> found;
+  const int manifolds = im.dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = im.dispatcher.getManifoldByIndexInternal(i);
+    for (int j = 0; j < m->getNumContacts(); ++j) {
+      const btManifoldPoint& p = m->getContactPoint(j);
+      ColliderSlot* c0 = colliderOfObject(m->getBody0(), p.m_index0);
+      ColliderSlot* c1 = colliderOfObject(m->getBody1(), p.m_index1);
+      if (!c0 || !c1 || c0 == c1 || !c0->system || !c1->system) continue;
+      const bool swapped = c0->id > c1->id;
+      Candidate& cand = found[swapped ? PairKey{c1->id, c0->id} : PairKey{c0->id, c1->id}];
+      cand.a = swapped ? c1 : c0;
+      cand.b = swapped ? c0 : c1;
+      cand.contact.impulse += p.getAppliedImpulse();
+      if (p.getDistance() < cand.minDistance) {
+        cand.minDistance = p.getDistance();
+        cand.contact.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        // Bullet's normal points from body 1 towards body 0.
+        cand.contact.normalTowardsA = toGlm(swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+      }
+    }
+  }
+
+  std::map<PairKey, PairState> now;
+  std::map<PairKey, ContactInfo> fresh;
+  for (auto& [key, cand] : found) {
+    const bool was = im.touching.count(key) != 0;
+    if (!(cand.minDistance < 0.0f || (was && cand.minDistance < kStayDistance))) continue;
+    PairState st{cand.a, cand.b, cand.a->trigger || cand.b->trigger};
+    if (!st.trigger && !isDynamic(cand.a) && !isDynamic(cand.b)) continue;
+    now[key] = st;
+    if (!was) fresh[key] = cand.contact;
+  }
+
+  std::vector<Event> events;
+  auto both = [&](EventKind kind, const PairState& st, const ContactInfo* contact) {
+    Event ea{kind, st.a->collider, st.b->collider, bodyObjectOf(st.a), st.b->owner ? st.b->owner->body : nullptr, {}};
+    Event eb{kind, st.b->collider, st.a->collider, bodyObjectOf(st.b), st.a->owner ? st.a->owner->body : nullptr, {}};
+    if (contact) {
+      btVector3 point = toBt(contact->point);
+      glm::vec3 relative = toGlm(velocityAt(st.b, point) - velocityAt(st.a, point));
+      ea.data.point = eb.data.point = contact->point;
+      ea.data.normal = contact->normalTowardsA;
+      eb.data.normal = -contact->normalTowardsA;
+      ea.data.relativeVelocity = relative;
+      eb.data.relativeVelocity = -relative;
+      ea.data.impulse = eb.data.impulse = contact->impulse;
+    }
+    events.push_back(std::move(ea));
+    events.push_back(std::move(eb));
+  };
+  for (auto& [key, st] : im.touching)
+    if (st.trigger && !now.count(key)) both(EventKind::Exit, st, nullptr);
+  for (auto& [key, st] : now)
+    if (!im.touching.count(key)) {
+      if (st.trigger)
+        both(EventKind::Enter, st, nullptr);
+      else
+        both(EventKind::Collide, st, &fresh[key]);
+    }
+  for (auto& [key, st] : now)
+    if (st.trigger && im.touching.count(key)) both(EventKind::Stay, st, nullptr);
+
+  im.touching = std::move(now);
+  deliver(im, events);
+}
+
+void endPairs(PhysicsSystem::Impl& im, ColliderSlot& gone) {
+  std::vector<PendingExit> exits;
+  for (auto it = im.touching.begin(); it != im.touching.end();) {
+    PairState& st = it->second;
+    if (st.a != &gone && st.b != &gone) {
+      ++it;
+      continue;
+    }
+    ColliderSlot* stays = st.a == &gone ? st.b : st.a;
+    if (st.trigger && !gone.silent && !stays->silent)
+      exits.push_back({stays->collider, gone.collider, bodyObjectOf(stays)});
+    it = im.touching.erase(it);
+  }
+  if (exits.empty()) return;
+  if (im.delivering > 0) {
+    im.queued.insert(im.queued.end(), exits.begin(), exits.end());
+    return;
+  }
+  std::vector<Event> events;
+  for (auto& x : exits) events.push_back(exitEvent(x));
+  deliver(im, events);
+}
+
+}  // namespace hv::physics_detail
+
+namespace hv {
+
+// Pairs of the outgoing scene end without a word: its objects are going, and
+// objects kept across the load are not told about them either.
+void PhysicsSystem::sceneUnloading(World& world) {
+  Scene* outgoing = world.currentScene();
+  if (!outgoing) return;
+  for (auto* s : impl_->colliders)
+    if (s->collider->object().scene() == outgoing) s->silent = true;
+}
+
+}  // namespace hv

@@ -1,0 +1,131 @@
+#pragma once
+// Inside the physics layer: what each component keeps in Bullet, and the state of
+// the system. Included by engine/physics sources only.
+#include <btBulletDynamicsCommon.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/physics/body.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_system.h"
+
+namespace hv::physics_detail {
+
+inline btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
+inline glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion toBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
+
+// btCollisionObject::getUserIndex() tells what getUserPointer() points at.
+enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
+
+struct BodySlot;
+
+struct ColliderSlot {
+  explicit ColliderSlot(Collider& c) : collider(&c) {}
+  Collider* collider;
+  PhysicsSystem* system = nullptr;  // set while registered
+  uint64_t id = 0;                  // enable order; orders events
+  bool trigger = false;             // as placed
+  bool silent = false;              // its scene is unloading: pairs end without exits
+  BodySlot* owner = nullptr;        // body carrying it
+  std::unique_ptr<btCollisionShape> shape;
+  // Static solids and all triggers are objects of their own; solids under a body
+  // are children of the body's compound shape.
+  std::unique_ptr<btCollisionObject> standalone;
+  int group = 0;
+  uint32_t version = 0;  // transform version last seen
+  bool misplaced = false;  // its body went without notice: place it at the next sync
+  glm::vec3 scale{0.0f};
+  btTransform local = btTransform::getIdentity();  // relative to the owner body
+};
+
+struct BodySlot {
+  explicit BodySlot(Body& b) : body(&b) {}
+  // Made on the main thread at the first enable (scenes are built on a loader
+  // thread, and Bullet's body constructor counts bodies in a plain static).
+  void create();
+  Body* body;
+  PhysicsSystem* system = nullptr;
+  int id = 0;  // Bullet user index 2 of everything it carries
+  btDefaultMotionState motion;
+  std::unique_ptr<btCollisionShape> shape;  // compound of the parts, or empty
+  std::unique_ptr<btRigidBody> rigid;
+  glm::vec3 velocity{0.0f}, angularVelocity{0.0f};  // until `rigid` exists
+  std::vector<ColliderSlot*> parts;  // solid colliders, in id order
+  bool inWorld = false;
+  bool placedOnce = false;
+  bool placedKinematic = false;
+  bool needsRebuild = false;
+  uint32_t version = 0;
+  btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};  // velocities before the step
+};
+
+// Keeps a body's own colliders from meeting each other.
+struct SameBodyFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
+struct PendingExit {
+  Ref<Collider> self;   // the side that stays
+  Ref<Collider> other;  // the side that left
+  Ref<SceneObject> selfBodyObject;
+};
+
+struct ContactInfo {
+  glm::vec3 point{0.0f};
+  glm::vec3 normalTowardsA{0.0f};
+  float impulse = 0.0f;
+};
+
+struct PairState {
+  ColliderSlot* a = nullptr;  // lower id
+  ColliderSlot* b = nullptr;
+  bool trigger = false;
+};
+
+using PairKey = std::pair<uint64_t, uint64_t>;
+
+// The collider a Bullet object (and compound child) stands for; nullptr for
+// objects added by packages.
+ColliderSlot* colliderOfObject(const btCollisionObject* o, int child);
+
+}  // namespace hv::physics_detail
+
+namespace hv {
+
+struct PhysicsSystem::Impl {
+  Impl();
+  ~Impl();
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  physics_detail::SameBodyFilter filter;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+  std::vector<physics_detail::ColliderSlot*> colliders;  // registration order
+  std::vector<physics_detail::BodySlot*> bodies;
+  std::vector<physics_detail::BodySlot*> rebuilds;
+  uint64_t nextColliderId = 1;
+  int nextBodyId = 1;
+  uint64_t steps = 0;
+
+  std::map<physics_detail::PairKey, physics_detail::PairState> touching;
+  int delivering = 0;  // inside event handlers: exits wait in `queued`
+  std::vector<physics_detail::PendingExit> queued;
+};
+
+namespace physics_detail {
+// After a step: new touching pairs against the last step's, events delivered.
+void updateContacts(PhysicsSystem::Impl& im);
+// Forgets the collider's pairs; the trigger pairs' other sides get their exits.
+void endPairs(PhysicsSystem::Impl& im, ColliderSlot& gone);
+}  // namespace physics_detail
+
+}  // namespace hv

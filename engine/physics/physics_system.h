@@ -1,0 +1,84 @@
+#pragma once
+// The physics world of a World: owns Bullet's dynamics world, keeps it in step
+// with the transforms, and turns contacts into component events.
+//
+// Each fixed step (after the components' onFixedUpdate):
+//   1. transforms that changed since the last step go into Bullet: static
+//      colliders and kinematic bodies move, dynamic bodies are teleported;
+//   2. Bullet steps once by exactly the fixed step;
+//   3. dynamic bodies write their pose into their transforms;
+//   4. the touching pairs are compared with the last step's and the events go to
+//      every component of both objects (and of the object of a Body carrying a
+//      collider): exits, then enters, then stays, each in the order the colliders
+//      were enabled.
+// A pair starts touching when its contact points reach into each other (below
+// zero distance; overlapping bounding boxes are not enough) and stays touching
+// while Bullet keeps points less than a centimetre apart, so a body resting on
+// the ground does not flicker. Trigger pairs (either collider a trigger, at least
+// one carried by a body) get enter, stay and exit; solid pairs (at least one
+// dynamic body) get collision enter. docs/physics.md has the whole set of rules.
+//
+// A collider that stops taking part (disabled, deactivated, destroyed) ends its
+// pairs: the other side, if still active, gets its exit at once, or, when that
+// happens inside an event handler, after the events of that step. Nothing is sent
+// to the side that left, nor about pairs of a scene being unloaded.
+#include <glm/glm.hpp>
+#include <memory>
+
+#include "engine/core/world.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/collision_groups.h"
+
+class btDiscreteDynamicsWorld;
+
+namespace hv {
+
+class Body;
+class Collider;
+
+class PhysicsSystem : public System {
+public:
+  PhysicsSystem();
+  ~PhysicsSystem() override;
+
+  // The world's physics system, added on first use.
+  static PhysicsSystem& of(World& world);
+
+  void fixedStep(World& world, float dt) override;
+  void sceneUnloading(World& world) override;
+
+  // Closest hit of the segment from..to among the groups in `mask`; triggers are
+  // left out unless asked for. Pending transform changes are applied first.
+  bool raycast(glm::vec3 from, glm::vec3 to, RaycastHit& hit, int mask = kSolidMask);
+
+  // Pushes transform changes into Bullet now (each step and raycast does it too).
+  void syncTransforms();
+
+  glm::vec3 gravity() const;
+  void setGravity(glm::vec3 g);
+  uint64_t stepCount() const;
+
+  // For packages that add Bullet actions and constraints (see bullet_access.h).
+  btDiscreteDynamicsWorld* dynamicsWorld() const;
+
+  // ---- called by the components ----
+  void addCollider(Collider& c);
+  void removeCollider(Collider& c);
+  void colliderShapeChanged(Collider& c);
+  void colliderTriggerChanged(Collider& c);
+  void addBody(Body& b);
+  void removeBody(Body& b);
+  void bodyKindChanged(Body& b);
+  void bodyMassChanged(Body& b);
+  // From destructors of components freed while still taking part: no events, and
+  // nothing of their object is looked at.
+  void forgetCollider(Collider& c);
+  void forgetBody(Body& b);
+
+  struct Impl;
+
+private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hv
