@@ -2,6 +2,7 @@
 
 #include "engine/register.h"
 #include "game/ads/orvane_ads_mediation.h"
+#include "game/level/register.h"
 #include "game/shell/shell.h"
 
 namespace harvona {
@@ -10,6 +11,7 @@ void registerGameTypes() {
   hv::registerEngineTypes();
   registerShellTypes();
   Orvane::registerAdsTypes();
+  registerLevelTypes();
 }
 
 }  // namespace harvona

@@ -1,0 +1,43 @@
+#include "game/level/level_support.h"
+
+#include "engine/core/log.h"
+#include "engine/physics/body.h"
+#include "game/ads/orvane_ads_mediation.h"
+#include "game/shell/pref_keys.h"
+
+namespace harvona {
+
+int selectedVehicle(hv::World& world) { return world.prefs().getInt(keys::kSelectedVehicle); }
+
+void setBodyKinematic(hv::SceneObject* object, bool kinematic) {
+  if (!object) return;
+  if (auto* body = object->getComponent<hv::Body>())
+    body->setKinematic(kinematic);
+  else
+    logContentFault("'" + object->path() + "' has no Body");
+}
+
+void logContentFault(const std::string& what) { hv::logError("level content: " + what); }
+
+hv::SceneObject* element(const std::vector<hv::Ref<hv::SceneObject>>& array, int index, const char* what) {
+  if (index >= 0 && index < static_cast<int>(array.size()) && array[static_cast<size_t>(index)])
+    return array[static_cast<size_t>(index)].get();
+  logContentFault(std::string(what) + " has no object at " + std::to_string(index));
+  return nullptr;
+}
+
+// The level's callers rely on the controller being there; a scene started
+// without the start-up scene (tests, tools) simply asks for no ads.
+void adShowInterstitial(int adSceneId) {
+  if (auto* ads = Orvane::OrvaneAdsMediation::Instance()) ads->ShowInterstitialAd(adSceneId);
+}
+
+void adShowBanner(int adSceneId) {
+  if (auto* ads = Orvane::OrvaneAdsMediation::Instance()) ads->ShowBanner(adSceneId);
+}
+
+void adHideBanner() {
+  if (auto* ads = Orvane::OrvaneAdsMediation::Instance()) ads->HideBanner();
+}
+
+}  // namespace harvona

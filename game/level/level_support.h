@@ -1,0 +1,46 @@
+#pragma once
+// Small pieces the level's components share: the selected tractor's index, the
+// kinematic switch of a body, bounds-checked access to content arrays, and the
+// ad requests of level dialogs.
+#include <string>
+#include <vector>
+
+#include "engine/core/ref.h"
+#include "engine/core/world.h"
+
+namespace harvona {
+
+// "SelectedVehicle", default 0.
+int selectedVehicle(hv::World& world);
+
+// Freezes (true) or frees (false) the physics body on `object`; a missing object or
+// body is a content fault, logged.
+void setBodyKinematic(hv::SceneObject* object, bool kinematic);
+
+// Element `index` of a content array, or null with one error line naming `what`:
+// the scene content promises these arrays are long enough, but a short one must not
+// take the game down.
+hv::SceneObject* element(const std::vector<hv::Ref<hv::SceneObject>>& array, int index, const char* what);
+template <class T>
+const T* element(const std::vector<T>& array, int index, const char* what);
+
+// Activates or deactivates an object that may be missing.
+inline void setActive(hv::SceneObject* o, bool on) {
+  if (o) o->setActive(on);
+}
+
+// The mediation controller's calls, each skipped when there is no controller.
+void adShowInterstitial(int adSceneId);
+void adShowBanner(int adSceneId);
+void adHideBanner();
+
+void logContentFault(const std::string& what);
+
+template <class T>
+const T* element(const std::vector<T>& array, int index, const char* what) {
+  if (index >= 0 && index < static_cast<int>(array.size())) return &array[static_cast<size_t>(index)];
+  logContentFault(std::string(what) + " has no entry " + std::to_string(index));
+  return nullptr;
+}
+
+}  // namespace harvona

@@ -1,0 +1,16 @@
+#include "game/level/register.h"
+
+#include "engine/core/reflect.h"
+#include "game/level/ui_script.h"
+#include "game/level/vehicle_entry.h"
+
+namespace harvona {
+
+void registerLevelTypes() {
+  auto& r = hv::Registry::global();
+  for (const hv::TypeInfo* t : {&UIScript::staticType(), &TractorEntry::staticType(), &BlackPanel::staticType(),
+                                &movingControl::staticType()})
+    r.add(*t);
+}
+
+}  // namespace harvona
