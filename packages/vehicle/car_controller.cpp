@@ -1,0 +1,339 @@
+#include "packages/vehicle/car_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/bullet_access.h"
+#include "packages/vehicle/driving_camera.h"
+#include "packages/vehicle/driving_controls.h"
+
+namespace hv::vehicle {
+
+namespace {
+
+constexpr float kKmh = 3.6f;
+// Below this a throttle against the motion reverses instead of braking.
+constexpr float kStoppedKmh = 1.0f;
+// The engine fades out over the last tenth of the speed limit.
+constexpr float kTaperShare = 0.1f;
+constexpr float kGravity = 9.81f;
+// A wheel may carry this many times the car's weight before its spring gives up.
+constexpr float kSpringHeadroom = 4.0f;
+
+float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+float moveTowards(float from, float to, float maxStep) {
+  if (maxStep <= 0.0f || !std::isfinite(maxStep)) return to;
+  return from + std::clamp(to - from, -maxStep, maxStep);
+}
+
+float pickStronger(float a, float b) { return std::abs(b) > std::abs(a) ? b : a; }
+
+bool isBelow(const SceneObject& o, const SceneObject& ancestor) {
+  for (const SceneObject* p = o.parent(); p; p = p->parent())
+    if (p == &ancestor) return true;
+  return false;
+}
+
+}  // namespace
+
+DrivingInput DrivingInput::clamped() const {
+  DrivingInput out;
+  out.throttle = std::clamp(finiteOr0(throttle), -1.0f, 1.0f);
+  out.brake = std::clamp(finiteOr0(brake), 0.0f, 1.0f);
+  out.steer = std::clamp(finiteOr0(steer), -1.0f, 1.0f);
+  out.handbrake = handbrake;
+  return out;
+}
+
+DrivingInput strongest(const DrivingInput& a, const DrivingInput& b) {
+  DrivingInput out;
+  out.throttle = pickStronger(a.throttle, b.throttle);
+  out.brake = pickStronger(a.brake, b.brake);
+  out.steer = pickStronger(a.steer, b.steer);
+  out.handbrake = a.handbrake || b.handbrake;
+  return out;
+}
+
+DrivingInput keyboardDrivingInput(const Input& input) {
+  auto held = [&](Key a, Key b) { return input.getKey(a) || input.getKey(b); };
+  DrivingInput in;
+  in.throttle = (held(Key::Up, Key::W) ? 1.0f : 0.0f) - (held(Key::Down, Key::S) ? 1.0f : 0.0f);
+  in.steer = (held(Key::Right, Key::D) ? 1.0f : 0.0f) - (held(Key::Left, Key::A) ? 1.0f : 0.0f);
+  in.handbrake = input.getKey(Key::Space);
+  return in;
+}
+
+// Bullet's vehicle divides by the chassis mass, which a kinematic body does not
+// have: it sits out every step in which its body is frozen or out of the world.
+struct CarController::Guarded : btRaycastVehicle {
+  Guarded(const btVehicleTuning& tuning, btRigidBody* chassis, btVehicleRaycaster* caster, Ref<Body> b)
+      : btRaycastVehicle(tuning, chassis, caster), body(std::move(b)) {}
+
+  bool canRun() const {
+    const Body* b = body.get();
+    return b && b->inSimulation() && !b->isKinematic() && b->rigidBody()->getInvMass() > 0.0f;
+  }
+  void updateAction(btCollisionWorld*, btScalar step) override {
+    if (canRun()) updateVehicle(step);
+  }
+
+  Ref<Body> body;
+  std::vector<char> rear;  // per wheel: takes the handbrake
+};
+
+CarController::CarController() = default;
+
+CarController::~CarController() { removeFromWorld(); }
+
+CarController* CarController::driven(World& world) {
+  DrivingCamera* cam = DrivingCamera::active(world);
+  SceneObject* target = cam ? cam->target.get() : nullptr;
+  if (!target) return nullptr;
+  CarController* car = target->getComponentInParent<CarController>();
+  return car && car->isActiveAndEnabled() ? car : nullptr;
+}
+
+int CarController::wheelCount() const { return vehicle_ ? vehicle_->getNumWheels() : 0; }
+
+bool CarController::wheelOnGround(int wheel) const {
+  return wheel >= 0 && wheel < wheelCount() && vehicle_->getWheelInfo(wheel).m_raycastInfo.m_isInContact;
+}
+
+bool CarController::isFrontWheel(int wheel) const {
+  return wheel >= 0 && wheel < wheelCount() && vehicle_->getWheelInfo(wheel).m_bIsFrontWheel;
+}
+
+glm::vec3 CarController::wheelPosition(int wheel) const {
+  if (wheel < 0 || wheel >= wheelCount() || !body_) return glm::vec3(0.0f);
+  vehicle_->updateWheelTransform(wheel, false);
+  return fromBullet(vehicle_->getWheelTransformWS(wheel).getOrigin());
+}
+
+glm::quat CarController::wheelRotation(int wheel) const {
+  if (wheel < 0 || wheel >= wheelCount() || !body_) return glm::quat(1, 0, 0, 0);
+  vehicle_->updateWheelTransform(wheel, false);
+  return fromBullet(vehicle_->getWheelTransformWS(wheel).getRotation());
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void CarController::onCreate() {
+  body_ = object().getComponent<Body>();
+  if (!body_) logError("CarController on '" + object().path() + "' needs a Body on the same object");
+  makeBodyClone();
+  if (body_) buildVehicle();
+}
+
+void CarController::onEnable() { addToWorld(); }
+
+void CarController::onDisable() {
+  removeFromWorld();
+  input_ = {};
+}
+
+void CarController::onDestroy() { removeFromWorld(); }
+
+// One chassis collider: the copy takes part, the template stays as authored but off.
+void CarController::makeBodyClone() {
+  for (int i = 0; i < object().childCount(); ++i)
+    if (SceneObject* c = object().child(i); c->name() == kBodyCloneName) {
+      bodyClone_ = c;  // made by an earlier controller of a copied car
+      if (bodyTemplate && bodyTemplate.get() != c) bodyTemplate->setActive(false);
+      return;
+    }
+  if (!bodyTemplate) {
+    logWarning("CarController on '" + object().path() + "' has no bodyTemplate: no " + kBodyCloneName);
+    return;
+  }
+  SceneObject& original = *bodyTemplate;
+  if (!isBelow(original, object())) {
+    logError("CarController on '" + object().path() + "': bodyTemplate must be below the car");
+    return;
+  }
+  SceneObject& copy = world().instantiate(original, &object());
+  copy.setName(kBodyCloneName);
+  if (original.parent() != &object()) {
+    const glm::vec3 carScale = object().transform().lossyScale();
+    copy.transform().setPositionAndRotation(original.transform().position(), original.transform().rotation());
+    copy.transform().setLocalScale(original.transform().lossyScale() / carScale);
+  }
+  copy.setActive(true);
+  original.setActive(false);
+  bodyClone_ = copy;
+}
+
+void CarController::buildVehicle() {
+  const Transform& car = transform();
+  const glm::quat toCar = glm::inverse(car.rotation());
+  std::vector<glm::vec3> mounts;
+  for (size_t i = 0; i < wheels.size(); ++i) {
+    if (!wheels[i]) {
+      logError("CarController on '" + object().path() + "': wheels[" + std::to_string(i) + "] is empty");
+      continue;
+    }
+    // Chassis space is unscaled: Bullet works in metres.
+    mounts.push_back(toCar * (wheels[i]->transform().position() - car.position()));
+  }
+  if (mounts.empty()) {
+    logError("CarController on '" + object().path() + "' has no wheels");
+    return;
+  }
+  float meanZ = 0.0f;
+  for (glm::vec3 m : mounts) meanZ += m.z / static_cast<float>(mounts.size());
+
+  PhysicsSystem& physics = PhysicsSystem::of(world());
+  raycaster_ = std::make_unique<SolidOnlyVehicleRaycaster>(physics.dynamicsWorld(), body_->rigidBody());
+  btRaycastVehicle::btVehicleTuning tuning;
+  vehicle_ = std::make_unique<Guarded>(tuning, body_->rigidBody(), raycaster_.get(), body_);
+  vehicle_->setCoordinateSystem(0, 1, 2);  // x right, y up, z forward
+  for (glm::vec3 m : mounts) {
+    const bool front = m.z > meanZ + 1e-4f;
+    // This axle makes Bullet's forward +z; positive steering then turns towards +x.
+    vehicle_->addWheel(toBullet(m), btVector3(0, -1, 0), btVector3(-1, 0, 0), suspensionRestLength, wheelRadius,
+                       tuning, front);
+    vehicle_->rear.push_back(!front);
+  }
+}
+
+void CarController::addToWorld() {
+  if (!vehicle_ || inWorld_) return;
+  PhysicsSystem::of(world()).dynamicsWorld()->addAction(vehicle_.get());
+  inWorld_ = &world();
+}
+
+void CarController::removeFromWorld() {
+  if (!inWorld_) return;
+  // Objects go before their world's systems, so the physics is still there.
+  if (auto* physics = inWorld_->system<PhysicsSystem>()) physics->dynamicsWorld()->removeAction(vehicle_.get());
+  inWorld_ = nullptr;
+}
+
+// ---------------------------------------------------------------- driving
+
+bool CarController::frozen() const { return !body_ || body_->isKinematic() || !body_->inSimulation(); }
+
+// The physics writes a dynamic body's pose into its transform after each step, so
+// a transform that differs from the chassis now was set by a script.
+bool CarController::teleported() const {
+  const btTransform& pose = body_->rigidBody()->getWorldTransform();
+  const glm::vec3 moved = transform().position() - fromBullet(pose.getOrigin());
+  const float turn = std::abs(glm::dot(transform().rotation(), fromBullet(pose.getRotation())));
+  return glm::dot(moved, moved) > 1e-6f || turn < 1.0f - 1e-6f;
+}
+
+void CarController::stillWheels() {
+  for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
+    btWheelInfo& w = vehicle_->getWheelInfo(i);
+    w.m_engineForce = 0.0f;
+    w.m_brake = 0.0f;
+    w.m_deltaRotation = 0.0f;
+  }
+}
+
+void CarController::onFixedUpdate() {
+  if (!vehicle_ || !body_) return;
+  DrivingInput in = DrivingInput{throttle, brake, steer, handbrake}.clamped();
+  if (driven(world()) == this) {
+    in = strongest(in, touchDrivingInput(world()).clamped());
+    in = strongest(in, keyboardDrivingInput(world().input));
+  }
+  input_ = in;
+  const btVector3 velocity = body_->rigidBody()->getLinearVelocity();
+  currentSpeed = kKmh * velocity.dot(toBullet(transform().forward()));
+  if (frozen()) {
+    stillWheels();
+    return;
+  }
+  // Bullet recomputes contacts from the new pose; only the spin would carry over.
+  if (teleported()) stillWheels();
+  drive(in, world().time.fixedDeltaTime);
+}
+
+void CarController::drive(const DrivingInput& in, float dt) {
+  const int n = vehicle_->getNumWheels();
+  const int rearCount = static_cast<int>(std::count(vehicle_->rear.begin(), vehicle_->rear.end(), 1));
+  const float mass = body_->mass();
+
+  appliedSteer_ = moveTowards(appliedSteer_, in.steer, steerSpeed * dt);
+  const float steerAngle = appliedSteer_ * glm::radians(maxSteerAngle);
+
+  float drive = in.throttle;
+  float brakeN = in.brake * brakeForce;
+  // A throttle against the motion brakes first and reverses once stopped.
+  if (drive * currentSpeed < 0.0f && std::abs(currentSpeed) > kStoppedKmh) {
+    brakeN = std::max(brakeN, std::abs(drive) * brakeForce);
+    drive = 0.0f;
+  }
+  if (in.brake > 0.0f) drive = 0.0f;
+  auto taper = [](float gap, float limit) { return std::clamp(gap / std::max(kTaperShare * limit, 0.1f), 0.0f, 1.0f); };
+  if (drive > 0.0f) drive *= taper(maxSpeed - currentSpeed, maxSpeed);
+  if (drive < 0.0f) drive *= taper(maxReverseSpeed + currentSpeed, maxReverseSpeed);
+  if (drive == 0.0f && brakeN == 0.0f) brakeN = rollingResistance;
+
+  for (int i = 0; i < n; ++i) {
+    btWheelInfo& w = vehicle_->getWheelInfo(i);
+    w.m_wheelsRadius = wheelRadius;
+    w.m_suspensionRestLength1 = suspensionRestLength;
+    w.m_maxSuspensionTravelCm = suspensionRestLength * 100.0f;
+    w.m_suspensionStiffness = suspensionStiffness;
+    w.m_wheelsDampingRelaxation = suspensionDamping;
+    w.m_wheelsDampingCompression = suspensionCompression;
+    w.m_frictionSlip = wheelFriction;
+    w.m_rollInfluence = rollInfluence;
+    w.m_maxSuspensionForce = kSpringHeadroom * mass * kGravity;
+
+    float engine = drive * motorForce / static_cast<float>(n);
+    // Bullet takes the brake as the largest impulse per step.
+    float brakeImpulse = std::max(brakeN, 0.0f) * dt / static_cast<float>(n);
+    if (in.handbrake && vehicle_->rear[i]) {
+      engine = 0.0f;
+      brakeImpulse += std::max(handbrakeForce, 0.0f) * dt / static_cast<float>(std::max(rearCount, 1));
+    }
+    vehicle_->setSteeringValue(w.m_bIsFrontWheel ? steerAngle : 0.0f, i);
+    vehicle_->applyEngineForce(engine, i);
+    vehicle_->setBrake(brakeImpulse, i);
+  }
+}
+
+void CarController::onLateUpdate() {
+  if (!vehicle_ || !body_) return;
+  currentSpeed = kKmh * body_->rigidBody()->getLinearVelocity().dot(toBullet(transform().forward()));
+  const int n = std::min(wheelCount(), static_cast<int>(wheelModels.size()));
+  for (int i = 0; i < n; ++i)
+    if (SceneObject* model = wheelModels[i].get())
+      model->transform().setPositionAndRotation(wheelPosition(i), wheelRotation(i));
+}
+
+const TypeInfo& CarController::staticType() {
+  static const TypeInfo info = TypeBuilder<CarController>("CarController")
+                                   .field("wheels", &CarController::wheels)
+                                   .field("wheelModels", &CarController::wheelModels)
+                                   .field("bodyTemplate", &CarController::bodyTemplate)
+                                   .field("wheelRadius", &CarController::wheelRadius)
+                                   .field("suspensionRestLength", &CarController::suspensionRestLength)
+                                   .field("suspensionStiffness", &CarController::suspensionStiffness)
+                                   .field("suspensionDamping", &CarController::suspensionDamping)
+                                   .field("suspensionCompression", &CarController::suspensionCompression)
+                                   .field("wheelFriction", &CarController::wheelFriction)
+                                   .field("rollInfluence", &CarController::rollInfluence)
+                                   .field("motorForce", &CarController::motorForce)
+                                   .field("brakeForce", &CarController::brakeForce)
+                                   .field("handbrakeForce", &CarController::handbrakeForce)
+                                   .field("rollingResistance", &CarController::rollingResistance)
+                                   .field("maxSteerAngle", &CarController::maxSteerAngle)
+                                   .field("steerSpeed", &CarController::steerSpeed)
+                                   .field("maxSpeed", &CarController::maxSpeed)
+                                   .field("maxReverseSpeed", &CarController::maxReverseSpeed)
+                                   .field("throttle", &CarController::throttle)
+                                   .field("brake", &CarController::brake)
+                                   .field("steer", &CarController::steer)
+                                   .field("handbrake", &CarController::handbrake)
+                                   .field("currentSpeed", &CarController::currentSpeed)
+                                   .build();
+  return info;
+}
+
+}  // namespace hv::vehicle

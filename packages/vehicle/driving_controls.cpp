@@ -1,0 +1,170 @@
+#include "packages/vehicle/driving_controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace hv::vehicle {
+
+namespace {
+
+// Live controls and canvases; each leaves the list when it stops being live.
+std::vector<DrivingControl*>& liveControls() {
+  static std::vector<DrivingControl*> list;
+  return list;
+}
+
+std::vector<DrivingCanvas*>& liveCanvases() {
+  static std::vector<DrivingCanvas*> list;
+  return list;
+}
+
+template <class T>
+void addOnce(std::vector<T*>& list, T* item) {
+  if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- mode
+
+int ControllerMode::mobileController = ControllerMode::Buttons;
+
+void ControllerMode::setMobileController(int mode) {
+  if (mode < Buttons || mode > Joystick) {
+    logWarning("ControllerMode: no controller mode " + std::to_string(mode) + "; keeping " +
+               std::to_string(mobileController));
+    return;
+  }
+  mobileController = mode;
+  // A copy: showing and hiding objects may enable or disable canvases.
+  auto canvases = liveCanvases();
+  for (DrivingCanvas* c : canvases)
+    if (std::find(liveCanvases().begin(), liveCanvases().end(), c) != liveCanvases().end()) c->apply(mode);
+}
+
+// ---------------------------------------------------------------- controls
+
+void DrivingControl::onEnable() { addOnce(liveControls(), this); }
+
+void DrivingControl::onDisable() {
+  std::erase(liveControls(), this);
+  letGo();
+}
+
+void DrivingControl::onDestroy() { std::erase(liveControls(), this); }
+
+DrivingControl::~DrivingControl() { std::erase(liveControls(), this); }
+
+DrivingInput touchDrivingInput(World& world) {
+  DrivingInput sum;
+  for (const DrivingControl* c : liveControls())
+    if (&c->world() == &world) c->contribute(sum);
+  return sum.clamped();
+}
+
+void PedalButton::contribute(DrivingInput& sum) const {
+  if (!pressed) return;
+  switch (kind) {
+    case Throttle: sum.throttle += 1.0f; break;
+    case Reverse: sum.throttle -= 1.0f; break;
+    case Brake: sum.brake += 1.0f; break;
+    default: break;
+  }
+}
+
+void SteerButton::contribute(DrivingInput& sum) const {
+  if (pressed) sum.steer += side == Right ? 1.0f : -1.0f;
+}
+
+void HandbrakeButton::contribute(DrivingInput& sum) const { sum.handbrake = sum.handbrake || pressed; }
+
+void SteeringWheel::SetValue(float v) { value = std::isfinite(v) ? std::clamp(v, -1.0f, 1.0f) : 0.0f; }
+
+void SteeringWheel::contribute(DrivingInput& sum) const {
+  sum.steer += std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
+}
+
+// ---------------------------------------------------------------- canvas
+
+void DrivingCanvas::apply(int mode) {
+  if (steerButtons) steerButtons->setActive(mode == ControllerMode::Buttons);
+  if (steeringWheel) steeringWheel->setActive(mode == ControllerMode::Wheel);
+  if (joystick) joystick->setActive(mode == ControllerMode::Joystick);
+}
+
+void DrivingCanvas::onEnable() {
+  addOnce(liveCanvases(), this);
+  apply(ControllerMode::mobileController);
+}
+
+void DrivingCanvas::onDisable() { std::erase(liveCanvases(), this); }
+
+void DrivingCanvas::onDestroy() { std::erase(liveCanvases(), this); }
+
+DrivingCanvas::~DrivingCanvas() { std::erase(liveCanvases(), this); }
+
+// ---------------------------------------------------------------- types
+
+const TypeInfo& DrivingControl::staticType() {
+  static const TypeInfo info = TypeBuilder<DrivingControl>("DrivingControl").build();
+  return info;
+}
+
+const TypeInfo& PedalButton::staticType() {
+  static const TypeInfo info = TypeBuilder<PedalButton>("PedalButton")
+                                   .field("kind", &PedalButton::kind)
+                                   .field("pressed", &PedalButton::pressed)
+                                   .method("pointer_down", &PedalButton::pointer_down)
+                                   .method("pointer_up", &PedalButton::pointer_up)
+                                   .build();
+  return info;
+}
+
+const TypeInfo& SteerButton::staticType() {
+  static const TypeInfo info = TypeBuilder<SteerButton>("SteerButton")
+                                   .field("side", &SteerButton::side)
+                                   .field("pressed", &SteerButton::pressed)
+                                   .method("pointer_down", &SteerButton::pointer_down)
+                                   .method("pointer_up", &SteerButton::pointer_up)
+                                   .build();
+  return info;
+}
+
+const TypeInfo& HandbrakeButton::staticType() {
+  static const TypeInfo info = TypeBuilder<HandbrakeButton>("HandbrakeButton")
+                                   .field("pressed", &HandbrakeButton::pressed)
+                                   .method("pointer_down", &HandbrakeButton::pointer_down)
+                                   .method("pointer_up", &HandbrakeButton::pointer_up)
+                                   .build();
+  return info;
+}
+
+const TypeInfo& SteeringWheel::staticType() {
+  static const TypeInfo info = TypeBuilder<SteeringWheel>("SteeringWheel")
+                                   .field("value", &SteeringWheel::value)
+                                   .method("SetValue", &SteeringWheel::SetValue)
+                                   .build();
+  return info;
+}
+
+const TypeInfo& DrivingCanvas::staticType() {
+  static const TypeInfo info = TypeBuilder<DrivingCanvas>("DrivingCanvas")
+                                   .field("steerButtons", &DrivingCanvas::steerButtons)
+                                   .field("steeringWheel", &DrivingCanvas::steeringWheel)
+                                   .field("joystick", &DrivingCanvas::joystick)
+                                   .build();
+  return info;
+}
+
+void registerDrivingControlTypes() {
+  auto& r = Registry::global();
+  for (const TypeInfo* t : {&PedalButton::staticType(), &SteerButton::staticType(), &HandbrakeButton::staticType(),
+                            &SteeringWheel::staticType(), &DrivingCanvas::staticType()})
+    r.add(*t);
+  Statics::global().addInt("ControllerMode.mobileController", &ControllerMode::mobileController);
+}
+
+}  // namespace hv::vehicle

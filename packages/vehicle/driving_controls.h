@@ -1,0 +1,120 @@
+#pragma once
+// The on-screen driving controls and the global controller mode. Each control
+// holds its own state while it is active and enabled; together they make the
+// touch source of the driven car (CarController::driven). A control that goes
+// inactive lets go, since no release would reach it.
+//
+// Buttons wire their press and release events to "pointer_down" / "pointer_up".
+#include <vector>
+
+#include "engine/core/reflect.h"
+#include "packages/vehicle/car_controller.h"
+
+namespace hv::vehicle {
+
+// The package's steering input setting, one for the whole process.
+class ControllerMode {
+public:
+  enum Mode { Buttons = 0, Tilt = 1, Wheel = 2, Joystick = 3 };
+  static int mobileController;
+  // Values outside 0..3 are refused (logged). Canvases showing controls follow at once.
+  static void setMobileController(int mode);
+};
+
+// Base of every control that feeds the touch source.
+class DrivingControl : public Component {
+  HV_TYPE(DrivingControl, Component)
+public:
+  ~DrivingControl() override;
+  // Adds this control's share (sums are clamped afterwards).
+  virtual void contribute(DrivingInput& sum) const {}
+
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+protected:
+  // Called when the control stops being active: drop any held state.
+  virtual void letGo() {}
+};
+
+// The combined touch input of the live controls of `world`.
+DrivingInput touchDrivingInput(World& world);
+
+class PedalButton : public DrivingControl {
+  HV_TYPE(PedalButton, DrivingControl)
+public:
+  enum Kind { Throttle = 0, Brake = 1, Reverse = 2 };
+  int kind = Throttle;
+  bool pressed = false;
+
+  void pointer_down() { pressed = true; }
+  void pointer_up() { pressed = false; }
+  void contribute(DrivingInput& sum) const override;
+
+protected:
+  void letGo() override { pressed = false; }
+};
+
+class SteerButton : public DrivingControl {
+  HV_TYPE(SteerButton, DrivingControl)
+public:
+  enum Side { Left = 0, Right = 1 };
+  int side = Left;
+  bool pressed = false;
+
+  void pointer_down() { pressed = true; }
+  void pointer_up() { pressed = false; }
+  void contribute(DrivingInput& sum) const override;
+
+protected:
+  void letGo() override { pressed = false; }
+};
+
+class HandbrakeButton : public DrivingControl {
+  HV_TYPE(HandbrakeButton, DrivingControl)
+public:
+  bool pressed = false;
+
+  void pointer_down() { pressed = true; }
+  void pointer_up() { pressed = false; }
+  void contribute(DrivingInput& sum) const override;
+
+protected:
+  void letGo() override { pressed = false; }
+};
+
+// A wheel turned by dragging: -1 full left .. 1 full right.
+class SteeringWheel : public DrivingControl {
+  HV_TYPE(SteeringWheel, DrivingControl)
+public:
+  float value = 0.0f;
+
+  // Held within -1..1; not a number reads 0.
+  void SetValue(float v);
+  void contribute(DrivingInput& sum) const override;
+
+protected:
+  void letGo() override { value = 0.0f; }
+};
+
+// On the driving controls canvas: shows the steering input of the current mode
+// (buttons in mode 0, the wheel in mode 2, the joystick in mode 3; tilt needs none).
+class DrivingCanvas : public Component {
+  HV_TYPE(DrivingCanvas, Component)
+public:
+  ~DrivingCanvas() override;
+  Ref<SceneObject> steerButtons;
+  Ref<SceneObject> steeringWheel;
+  Ref<SceneObject> joystick;
+
+  void apply(int mode);
+
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+};
+
+void registerDrivingControlTypes();
+
+}  // namespace hv::vehicle

@@ -1,0 +1,16 @@
+#include "packages/vehicle/register.h"
+
+#include "packages/vehicle/car_controller.h"
+#include "packages/vehicle/driving_camera.h"
+#include "packages/vehicle/driving_controls.h"
+
+namespace hv::vehicle {
+
+void registerVehicleTypes() {
+  auto& r = Registry::global();
+  r.add(CarController::staticType());
+  r.add(DrivingCamera::staticType());
+  registerDrivingControlTypes();
+}
+
+}  // namespace hv::vehicle
