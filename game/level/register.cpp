@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 #include "game/level/ui_script.h"
 #include "game/level/vehicle_entry.h"
+#include "packages/vehicle/driving_camera.h"
 
 namespace harvona {
 
@@ -11,6 +12,11 @@ void registerLevelTypes() {
   for (const hv::TypeInfo* t : {&UIScript::staticType(), &TractorEntry::staticType(), &BlackPanel::staticType(),
                                 &movingControl::staticType()})
     r.add(*t);
+  // The driving camera follows the tractor the player chose.
+  hv::vehicle::DrivingCamera::targetProvider = []() -> hv::SceneObject* {
+    UIScript* ui = UIScript::instance();
+    return ui ? ui->selectedTractor() : nullptr;
+  };
 }
 
 }  // namespace harvona

@@ -1,0 +1,174 @@
+// A level of the real "GamePlay" scene played from outside through the driver:
+// walking to the door, getting in, driving through a checkpoint, respawning until
+// the lives run out, and a success.
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "support/driver_process.h"
+
+using nlohmann::json;
+using testing_support::DriverProcess;
+
+namespace {
+
+double distance(const json& a, const json& b) {
+  double d = 0;
+  for (int i = 0; i < 3; ++i) d += (a[i].get<double>() - b[i].get<double>()) * (a[i].get<double>() - b[i].get<double>());
+  return std::sqrt(d);
+}
+
+class LevelFlow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dataDir = testing_support::makeTempDir();
+    game = std::make_unique<DriverProcess>(dataDir);
+  }
+  void TearDown() override {
+    game.reset();
+    std::filesystem::remove_all(dataDir);
+  }
+
+  json send(const json& c) {
+    json a = game->send(c);
+    EXPECT_EQ(a.value("ok", false), true) << c.dump() << " -> " << a.dump();
+    return a;
+  }
+  void startLevel(int level, int tractor) {
+    send({{"cmd", "setpref"}, {"key", "SelectedVehicle"}, {"type", "int"}, {"value", tractor}});
+    send({{"cmd", "static"}, {"name", "General.CurrentLevel"}, {"value", level}});
+    send({{"cmd", "load"}, {"scene", "GamePlay"}});
+    send({{"cmd", "step"}, {"frames", 2}});
+    ASSERT_EQ(send({{"cmd", "scene"}})["scene"], "GamePlay");
+  }
+  json step(double seconds) { return send({{"cmd", "step"}, {"seconds", seconds}}); }
+  bool active(const std::string& path) { return send({{"cmd", "active"}, {"path", path}})["activeInHierarchy"]; }
+  json get(const std::string& path, const std::string& component, const std::string& field) {
+    return send({{"cmd", "get"}, {"path", path}, {"component", component}, {"field", field}})["value"];
+  }
+  json position(const std::string& path) { return get(path, "Transform", "position"); }
+  void hold(const std::string& key, bool down) { send({{"cmd", "hold"}, {"key", key}, {"down", down}}); }
+  // Steps in slices until `done` holds; false once `limit` seconds have passed.
+  template <class F>
+  bool stepUntil(F done, double limit, double slice = 0.05) {
+    for (double t = 0; t < limit; t += slice) {
+      if (done()) return true;
+      step(slice);
+    }
+    return done();
+  }
+  // Walks the farmer with a held key until the door button shows or hides.
+  bool walkUntilDoorButton(const std::string& key, bool shown) {
+    hold(key, true);
+    bool ok = stepUntil([&] { return active("Canvas/DoorButton") == shown; }, 8.0);
+    hold(key, false);
+    return ok;
+  }
+  int hearts() { return get("Tractors/Tractor0", "forReSpawn", "numberOfHearts"); }
+
+  std::string dataDir;
+  std::unique_ptr<DriverProcess> game;
+};
+
+TEST_F(LevelFlow, WalkInDriveThroughACheckpointAndRunOutOfLives) {
+  startLevel(0, 0);
+  EXPECT_FALSE(active("Canvas/DoorButton"));
+
+  // The door button follows the door trigger: in, out, in again.
+  ASSERT_TRUE(walkUntilDoorButton("W", true));
+  ASSERT_TRUE(walkUntilDoorButton("S", false));
+  ASSERT_TRUE(walkUntilDoorButton("W", true));
+  // Past the tractor's freeze 4 s into the level, so the entry is what frees it.
+  stepUntil([&] { return get("Tractors/Tractor0", "Body", "isKinematic").get<bool>(); }, 5.0);
+  ASSERT_TRUE(get("Tractors/Tractor0", "Body", "isKinematic").get<bool>());
+
+  ASSERT_EQ(send({{"cmd", "click"}, {"path", "Canvas/DoorButton"}})["ok"], true);
+  EXPECT_TRUE(active("Canvas/DimPanel"));
+  EXPECT_FALSE(active("Canvas/DoorButton"));
+  step(0.2);
+  EXPECT_TRUE(active("Farmer"));
+  step(0.1);
+  EXPECT_FALSE(active("Farmer"));
+  EXPECT_FALSE(active("FarmerCamera"));
+  // The dimming animation's event hands over to driving.
+  ASSERT_TRUE(stepUntil([&] { return !active("Canvas/DimPanel"); }, 2.0));
+  EXPECT_TRUE(active("DriveCamera"));
+  EXPECT_TRUE(active("DriveCanvas"));
+  EXPECT_FALSE(get("Tractors/Tractor0", "Body", "isKinematic").get<bool>());
+  EXPECT_TRUE(active("Canvas/Objective"));
+
+  // Typed letter by letter; OK only after the last letter and its pause.
+  const std::string goal = "Drive through the checkpoints and park the tractor in the yard.";
+  std::string typed = get("Canvas/Objective/ObjText", "Text", "text");
+  EXPECT_LT(typed.size(), goal.size());
+  EXPECT_EQ(goal.substr(0, typed.size()), typed);
+  ASSERT_TRUE(stepUntil([&] { return get("Canvas/Objective/Ok", "Button", "interactable").get<bool>(); }, 5.0, 1.0 / 60));
+  EXPECT_EQ(get("Canvas/Objective/ObjText", "Text", "text"), goal);
+  ASSERT_EQ(send({{"cmd", "click"}, {"path", "Canvas/Objective/Ok"}})["ok"], true);
+  EXPECT_FALSE(active("Canvas/Objective"));
+
+  // A marker waits at the first checkpoint.
+  json firstPoint = position("Destinations/OffRoad/Dest0/Point0");
+  EXPECT_LT(distance(position("CheckpointMarker"), firstPoint), 1e-3);
+
+  // Drive through it with the key held.
+  hold("W", true);
+  ASSERT_TRUE(stepUntil([&] { return get("Tractors/Tractor0", "forReSpawn", "arrowCount").get<int>() == 1; }, 20.0,
+                        1.0 / 60));
+  json atContact = position("Tractors/Tractor0");
+  hold("W", false);
+  // The anchor took the vehicle's pose at the contact, not the checkpoint's.
+  json anchor = position("RespawnAnchor");
+  EXPECT_LT(distance(anchor, atContact), 0.7);
+  EXPECT_GT(std::abs(anchor[1].get<double>() - firstPoint[1].get<double>()), 0.3);
+  EXPECT_TRUE(active("Canvas/HUD/ResetButton0"));
+  // The next marker stands at the second checkpoint, once the one passed has
+  // removed itself (half a second after the touch).
+  step(0.6);
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", "CheckpointMarker"}})["matches"].size(), 2u);  // the template and one copy
+  EXPECT_LT(distance(position("CheckpointMarker"), position("Destinations/OffRoad/Dest0/Point1")), 1e-3);
+
+  // Into the ditch: back at the anchor, a life lost.
+  step(1.0);
+  EXPECT_EQ(hearts(), 2);
+  send({{"cmd", "set"}, {"path", "Tractors/Tractor0"}, {"component", "Transform"}, {"field", "position"},
+        {"value", {30, 1, 40}}});
+  send({{"cmd", "step"}, {"frames", 3}});
+  EXPECT_EQ(hearts(), 1);
+  EXPECT_LT(distance(position("Tractors/Tractor0"), anchor), 0.5);
+  EXPECT_FALSE(active("Canvas/LevelFailed"));
+
+  // The last life shows the failure screen and stops time at once.
+  step(1.5);
+  send({{"cmd", "set"}, {"path", "Tractors/Tractor0"}, {"component", "Transform"}, {"field", "position"},
+        {"value", {30, 1, 40}}});
+  step(0.1);
+  EXPECT_EQ(hearts(), 0);
+  EXPECT_TRUE(active("Canvas/LevelFailed"));
+  EXPECT_EQ(send({{"cmd", "scene"}})["timeScale"], 0.0);
+}
+
+TEST_F(LevelFlow, ASuccessCalledByNamePaysUnlocksAndAsksForAds) {
+  send({{"cmd", "setpref"}, {"key", "TotalScore"}, {"type", "int"}, {"value", 1200}});
+  send({{"cmd", "setpref"}, {"key", "lvl_lockstate6"}, {"type", "int"}, {"value", 1}});
+  startLevel(5, 2);
+  const size_t before = send({{"cmd", "services"}})["adRequests"].size();
+  ASSERT_EQ(send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "SuccessFunction"}})["ok"],
+            true);
+  step(0.95);
+  EXPECT_FALSE(active("Canvas/SuccessDialog"));
+  step(0.1);
+  EXPECT_TRUE(active("Canvas/SuccessDialog"));
+  EXPECT_EQ(get("Canvas/SuccessDialog/Reward", "Text", "text"), "1000");
+  EXPECT_EQ(send({{"cmd", "pref"}, {"key", "TotalScore"}})["value"], 2200);
+  EXPECT_EQ(send({{"cmd", "pref"}, {"key", "lvl_lockstate6"}})["value"], 0);
+  EXPECT_EQ(send({{"cmd", "scene"}})["timeScale"], 0.0);
+  json ads = send({{"cmd", "services"}})["adRequests"];
+  ASSERT_EQ(ads.size(), before + 2) << ads.dump();
+  EXPECT_EQ(ads[before], json({{"operation", "ShowInterstitialAd"}, {"sceneId", 1}}));
+  EXPECT_EQ(ads[before + 1], json({{"operation", "ShowBanner"}, {"sceneId", 1}}));
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// What the level's code leaves to the scene content, checked on the shipped
+// "GamePlay" scene: array lengths, child layouts, tags and names.
+#include <gtest/gtest.h>
+
+#include "engine/physics/body.h"
+#include "engine/physics/collider.h"
+#include "game/level/checkpoints.h"
+#include "game/level/direction_arrow.h"
+#include "game/level/ui_script.h"
+#include "game/level/vehicle_entry.h"
+#include "support/test_world.h"
+
+using testing_support::TestWorld;
+
+namespace {
+
+class GamePlayContent : public ::testing::Test {
+protected:
+  void SetUp() override {
+    scene = source().build("GamePlay", {}, error);
+    ASSERT_TRUE(scene) << error;
+  }
+  hv::JsonSceneSource& source() { return *dynamic_cast<hv::JsonSceneSource*>(w->sceneSource()); }
+  hv::SceneObject* root(const std::string& name) {
+    for (auto& r : scene->roots)
+      if (r->name() == name) return r.get();
+    return nullptr;
+  }
+  template <class T>
+  T* first() {
+    T* out = nullptr;
+    for (auto& r : scene->roots)
+      if (!out) out = r->getComponentInChildren<T>(true);
+    return out;
+  }
+  static int taggedBelow(const hv::SceneObject& o, const std::string& tag) {
+    int n = o.tag() == tag;
+    for (int i = 0; i < o.childCount(); ++i) n += taggedBelow(*o.child(i), tag);
+    return n;
+  }
+
+  TestWorld w;
+  std::string error;
+  std::unique_ptr<hv::Scene> scene;
+};
+
+TEST_F(GamePlayContent, TheLevelControllerHasEveryPerLevelEntry) {
+  auto* ui = first<harvona::UIScript>();
+  ASSERT_TRUE(ui);
+  ASSERT_TRUE(ui->LevelsParent);
+  EXPECT_EQ(ui->LevelsParent->childCount(), 25);
+  EXPECT_EQ(ui->envLevl.size(), 25u);
+  EXPECT_EQ(ui->posParent->childCount(), 25);
+  EXPECT_EQ(ui->farmerPOSParent->childCount(), 25);
+  EXPECT_EQ(ui->objTextArray.size(), 25u);
+  EXPECT_EQ(ui->scoreArray.size(), 25u);
+  ASSERT_EQ(ui->tractorArr.size(), 4u);
+  for (auto& t : ui->tractorArr) {
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->activeSelf()) << "tractors are authored inactive";
+    ASSERT_GE(t->childCount(), 7);
+    EXPECT_GE(t->child(6)->childCount(), 14) << t->name();
+    EXPECT_TRUE(t->getComponent<hv::Body>());
+    EXPECT_EQ(t->tag(), "Player");
+  }
+  for (int i = 0; i < 25; ++i) {
+    EXPECT_FALSE(ui->LevelsParent->child(i)->activeSelf());
+    EXPECT_FALSE(ui->envLevl[i]->activeSelf());
+  }
+  EXPECT_GE(ui->emojis.size(), ui->stars.size());
+  EXPECT_FALSE(ui->rateUrl.empty());
+}
+
+TEST_F(GamePlayContent, EveryRouteEndsAtItsLevelsParkingBayAndOutnumbersItsCheckpoints) {
+  auto* ui = first<harvona::UIScript>();
+  auto* arrow = first<harvona::DirectionArrow>();
+  ASSERT_TRUE(ui && arrow);
+  ASSERT_EQ(arrow->finalDest_OffRoad.size(), 15u);
+  ASSERT_EQ(arrow->finalDest_City.size(), 10u);
+  for (int level = 0; level < 25; ++level) {
+    SCOPED_TRACE(level);
+    hv::SceneObject* holder = level < 15 ? arrow->finalDest_OffRoad[level].get() : arrow->finalDest_City[level - 15].get();
+    hv::SceneObject* group = ui->LevelsParent->child(level);
+    ASSERT_TRUE(holder && group);
+    const int checkpoints = taggedBelow(*group, "CheckPoint");
+    EXPECT_GT(holder->childCount(), checkpoints);
+    EXPECT_EQ(taggedBelow(*group, "parkingg"), 1);
+    EXPECT_GE(taggedBelow(*group, "respawn"), 1);
+    hv::SceneObject* last = holder->child(holder->childCount() - 1);
+    for (int i = 0; i < group->childCount(); ++i)
+      if (group->child(i)->tag() == "parkingg")
+        EXPECT_LT(glm::distance(group->child(i)->transform().position(), last->transform().position()), 1e-4f);
+  }
+  ASSERT_TRUE(arrow->arrowIcon);
+  EXPECT_TRUE(arrow->arrowIcon->tag() == "yellowicon" || arrow->arrowIcon->getComponent<harvona::forRemoveArrow>());
+}
+
+TEST_F(GamePlayContent, TheStaticTrolleyAndTheDoorTriggersAreThere) {
+  int trolleys = 0;
+  for (auto& r : scene->roots) trolleys += taggedBelow(*r, "static_trolly");
+  EXPECT_EQ(trolleys, 1);
+  hv::SceneObject* trolley = root("StaticTrolley");
+  ASSERT_TRUE(trolley);
+  EXPECT_GE(trolley->childCount(), 10);
+  auto* entry = first<harvona::TractorEntry>();
+  ASSERT_TRUE(entry);
+  ASSERT_EQ(entry->tractorArr.size(), 4u);
+  ASSERT_EQ(entry->personPoint.size(), 4u);
+  for (auto& t : entry->tractorArr) {
+    hv::SceneObject* door = t->find("DoorTrigger");
+    ASSERT_TRUE(door) << t->name();
+    EXPECT_EQ(door->tag(), "DoorTrigger");
+    auto* c = door->getComponent<hv::Collider>();
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(c->isTrigger());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+#!/usr/bin/env python3
+"""Writes content/scenes/GamePlay.json: the one scene that serves all 25 levels.
+
+The scene is regular: 25 level groups, their environments, spawn points and
+routes, four tractors with a fixed child layout, the farmer, the HUD and the
+dialogs. Writing it by hand would mean 25 near-copies, so it is generated; the
+output is committed and the build never runs this script.
+
+    python3 tools/make_gameplay.py            # rewrites the scene
+    python3 tools/make_gameplay.py --check    # exits 1 if the committed scene is stale
+"""
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
+
+LEVELS = 25
+CITY_FIRST = 15
+TRACTORS = 4
+
+# Our own objectives and rewards; off-road levels pay a little less than city ones.
+OBJECTIVES = [
+    "Drive through the checkpoints and park the tractor in the yard.",
+    "Follow the arrow over the hill and park by the barn.",
+    "Take the tractor along the field road to the silo.",
+    "Cross the stream by the bridge and park at the farmhouse.",
+    "Bring the tractor to the hay store behind the orchard.",
+    "Drive round the pond and park in the marked bay.",
+    "Follow the track through the woods to the sawmill.",
+    "Climb the mountain road and park at the shepherd's hut.",
+    "Drive past the windmill and park by the well.",
+    "Take the long road round the fields to the market.",
+    "Follow the fence line and park at the stables.",
+    "Drive down to the river meadow and park by the boat house.",
+    "Cross the valley and park at the dairy.",
+    "Follow the checkpoints through the vineyard to the press house.",
+    "Drive to the grain store at the end of the valley.",
+    "Drive through town and park at the farmers' market.",
+    "Take the ring road and park at the feed store.",
+    "Follow the arrow through the old town to the mill.",
+    "Drive over the bridge and park at the warehouse.",
+    "Cross the square and park behind the town hall.",
+    "Take the high street to the tractor dealer.",
+    "Follow the avenue and park at the garden centre.",
+    "Drive past the station and park at the loading yard.",
+    "Take the harbour road and park at the fish market.",
+    "Drive across town and park at the county show.",
+]
+REWARDS = [500 + 100 * i if i < CITY_FIRST else 1200 + 150 * (i - CITY_FIRST) for i in range(LEVELS)]
+IMPLEMENTS = ["Plougher", "Seeder", "Sprayer", "Harvester"]
+TRACTOR_COLOURS = [[0.80, 0.12, 0.10, 1], [0.15, 0.45, 0.85, 1], [0.20, 0.62, 0.22, 1], [0.95, 0.72, 0.10, 1]]
+# Suspension mounts at the body's origin height; the tractor rests with its origin
+# about 0.8 m above the ground.
+WHEELS = (("FrontLeft", [-0.9, 0, 1.3]), ("FrontRight", [0.9, 0, 1.3]),
+          ("RearLeft", [-0.9, 0, -1.3]), ("RearRight", [0.9, 0, -1.3]))
+REST_HEIGHT = 0.8
+# Ground clearance of each tractor's body: spawn points lift 2 and 3 by these.
+TRACTOR_LIFT = [0.0, 0.0, 0.53, 0.41]
+
+
+def obj(name, components=None, children=None, **keys):
+    o = {"name": name}
+    o.update(keys)
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def box(size, center=(0, 0, 0), trigger=False, enabled=True):
+    c = {"type": "BoxCollider", "size": list(size), "center": list(center)}
+    if trigger:
+        c["isTrigger"] = True
+    if not enabled:
+        c["enabled"] = False
+    return c
+
+
+def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(100, 100)):
+    return {"type": "UiRect", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
+            "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def full_rect():
+    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1]}
+
+
+def image(colour, **extra):
+    c = {"type": "Image", "color": colour}
+    c.update(extra)
+    return c
+
+
+def text(value, size=32, colour=(1, 1, 1, 1), align=4):
+    return {"type": "Text", "text": value, "fontSize": size, "color": list(colour), "alignment": align}
+
+
+def binding(target, component, method, arg=None):
+    b = {"target": target, "component": component, "method": method}
+    if arg is not None:
+        b["arg"] = arg
+    return b
+
+
+def button(name, label, bindings, r, colour=(0.95, 0.67, 0.13, 1), active=True, interactable=True, extra=None):
+    comps = [r, image(list(colour)), {"type": "Button", "interactable": interactable, "onClick": bindings}]
+    o = obj(name, comps, [obj("Label", [full_rect(), text(label, 30)])])
+    if not active:
+        o["active"] = False
+    return o
+
+
+def ui_button(name, label, method, r, arg=None, **kw):
+    return button(name, label, [binding("LevelController", "UIScript", method, arg)], r, **kw)
+
+
+# ---------------------------------------------------------------- the route of a level
+
+def route_points(level):
+    """Checkpoints, then the parking bay, in world coordinates. Every level starts
+    at the origin facing +z; the course bends one way or the other."""
+    side = -1 if level % 2 else 1
+    bend = 6 + (level % 5) * 3
+    pts = [(side * bend * 0.3, 0, 30 + level % 3 * 5), (side * bend, 0, 65 + level % 4 * 5)]
+    park = (side * bend * 1.4, 0, 100 + level % 5 * 5)
+    return pts, park
+
+
+def level_group(level):
+    pts, park = route_points(level)
+    children = []
+    for i, p in enumerate(pts):
+        children.append(obj("CheckPoint%d" % i, [box((14, 4, 2), (0, 2, 0), trigger=True)],
+                            tag="CheckPoint", position=list(p)))
+    # Off the course to the right: the ditch that sends the tractor back.
+    children.append(obj("Respawn", [box((10, 3, 40), (0, 1.5, 0), trigger=True)], tag="respawn",
+                        position=[-30 if level % 2 else 30, 0, 40]))
+    children.append(obj("ParkingBay", [box((6, 3, 8), (0, 1.5, 0), trigger=True)], tag="parkingg",
+                        position=list(park)))
+    return obj("Level%d" % level, children=children, active=False)
+
+
+def environment(level):
+    trees = []
+    for i in range(6):
+        a = (level * 37 + i * 61) % 360
+        r = 20 + (i * 7 + level) % 25
+        trees.append(obj("Tree%d" % i, [box((1, 6, 1), (0, 3, 0))],
+                         position=[round(r * math.cos(math.radians(a)), 2), 0, round(60 + r * math.sin(math.radians(a)), 2)]))
+    return obj("Env%d" % level, children=trees, active=False)
+
+
+def destinations():
+    def holder(level):
+        pts, park = route_points(level)
+        kids = [obj("Point%d" % i, position=list(p)) for i, p in enumerate(pts)]
+        kids.append(obj("Parking", position=list(park)))
+        return obj("Dest%d" % level, children=kids)
+    return obj("Destinations", children=[
+        obj("OffRoad", children=[holder(l) for l in range(CITY_FIRST)]),
+        obj("City", children=[holder(l) for l in range(CITY_FIRST, LEVELS)]),
+    ])
+
+
+# ---------------------------------------------------------------- tractors
+
+def tractor(t):
+    loads = [obj("Rack%d" % i) for i in range(4)]
+    loads += [obj("LoadVariant%d" % v, [box((1.6, 0.6, 2.4), (0, 0.3, 0))], active=False, position=[0, 0.1, -4.4])
+              for v in range(10)]
+    children = [
+        obj("Driver", active=False, position=[0, 1.2, -0.2]),                          # 0: shown when seated
+        obj("Body", [box((1.8, 1.2, 3.6))], position=[0, 0.3, 0]),                     # 1: chassis collider
+        obj("Wheels", children=[obj(n, position=p) for n, p in WHEELS]),               # 2: suspension mounts
+        obj("Implement", [box((2.4, 0.6, 1.0), (0, 0.3, 0), trigger=True)], tag=IMPLEMENTS[t],
+            position=[0, -0.5, -2.4], children=[obj("Effect%d" % i, active=False) for i in range(8)]),  # 3
+        obj("Coupler", active=False, position=[0, 0, -2.2]),                            # 4
+        obj("Trolley", [{"type": "Body", "mass": 400.0, "isKinematic": True},
+                        box((2.0, 1.0, 3.0), (0, 0.5, 0))], active=False, position=[0, -0.5, -4.4]),  # 5
+        obj("Loads", children=loads, active=False),                                    # 6: ten variants at 4..13
+        obj("DoorTrigger", [box((1.6, 2.2, 1.6), (0, 0.6, 0), trigger=True)], tag="DoorTrigger",
+            position=[-1.8, -0.8, 0]),                                                  # 7
+    ]
+    base = "Tractors/Tractor%d/" % t
+    comps = [
+        {"type": "Body", "mass": 1800.0},
+        {"type": "CarController", "wheels": [base + "Wheels/" + n for n, _ in WHEELS], "bodyTemplate": base + "Body"},
+        {"type": "forReSpawn",
+         "resetButton": "Canvas/HUD/ResetButton%d" % t, "empty": "RespawnAnchor", "lvlFail": "Canvas/LevelFailed",
+         "hearts": ["Canvas/HUD/Hearts/Heart%d" % i for i in range(5)],
+         "redHearts": ["Canvas/HUD/Hearts/Heart%d/Red" % i for i in range(5)],
+         "numberOfHearts": 2},
+    ]
+    return obj("Tractor%d" % t, comps, children, tag="Player", active=False)
+
+
+# ---------------------------------------------------------------- the interface
+
+def hud():
+    hearts = []
+    for i in range(5):
+        red = obj("Red", [full_rect(), image([0.9, 0.1, 0.15, 1]),
+                          {"type": "Animation", "enabled": False, "playAutomatically": True,
+                           "clip": {"length": 0.6, "loop": False, "tracks": [
+                               {"path": "", "property": "scale", "keys": [[0, [1, 1, 1]], [0.3, [1.4, 1.4, 1.4]], [0.6, [0, 0, 0]]]}]}}])
+        hearts.append(obj("Heart%d" % i, [rect((0, 1), pos=(60 + 70 * i, -60), size=(60, 60)), image([0.3, 0.3, 0.3, 0.6])],
+                          [red], active=False))
+    return obj("HUD", [full_rect()], [
+        obj("Hearts", [full_rect()], hearts),
+    ] + [
+        # One per tractor: each tractor's own respawn shows and serves its own button.
+        button("ResetButton%d" % t, "Reset", [binding("Tractors/Tractor%d" % t, "forReSpawn", "resetPos")],
+               rect((1, 1), pos=(-200, -60), size=(140, 70)), active=False)
+        for t in range(TRACTORS)
+    ] + [
+        ui_button("PauseButton", "II", "Btn_Paused", rect((1, 1), pos=(-60, -60), size=(80, 80))),
+    ])
+
+
+def dialog(name, title, buttons, extra=None):
+    kids = [obj("Title", [rect((0.5, 0.5), pos=(0, 200), size=(700, 80)), text(title, 56)])]
+    kids += extra or []
+    kids += buttons
+    return obj(name, [full_rect(), image([0, 0, 0, 0.7])], kids, active=False)
+
+
+def row(i, n):
+    return rect((0.5, 0.5), pos=(-(n - 1) * 130 + 260 * i, -150), size=(230, 80))
+
+
+def dialogs():
+    stars = [button("Star%d" % i, "*", [binding("LevelController", "UIScript", "Stars", i + 1)],
+                    rect((0.5, 0.5), pos=(-200 + 100 * i, 0), size=(80, 80)), colour=(0.5, 0.5, 0.5, 1))
+             for i in range(5)]
+    lit = [obj("Lit%d" % i, [rect((0.5, 0.5), pos=(-200 + 100 * i, 0), size=(80, 80)), image([1, 0.85, 0.1, 1])], active=False)
+           for i in range(5)]
+    faces = [obj("Reaction%d" % i, [rect((0.5, 0.5), pos=(0, 120), size=(120, 120)), image([1, 1, 1, 1])], active=False)
+             for i in range(5)]
+    rate = obj("RateUsPopup", [full_rect(), image([0, 0, 0, 0.75])], [
+        obj("Title", [rect((0.5, 0.5), pos=(0, 220), size=(700, 80)), text("Enjoying Harvona?", 48)]),
+        obj("RateGroup", [full_rect()], stars),
+        obj("Lit", [full_rect()], lit),
+        obj("Reactions", [full_rect()], faces),
+        obj("Response", [rect((0.5, 0.5), pos=(0, -100), size=(600, 60)), text("Rate the game", 36)]),
+        ui_button("NoThanks", "No thanks", "NoThanks", rect((0.5, 0.5), pos=(0, -200), size=(230, 70))),
+    ], active=False)
+    return [
+        dialog("PauseDialog", "Paused", [
+            ui_button("Resume", "Resume", "Btn_Resume", row(0, 4)),
+            ui_button("Restart", "Restart", "Btn_Restart", row(1, 4)),
+            ui_button("Settings", "Settings", "Btn_Settings", row(2, 4)),
+            ui_button("MainMenu", "Main Menu", "Btn_MainMenu", row(3, 4))]),
+        dialog("SuccessDialog", "Level Complete", [
+            ui_button("Next", "Next", "Btn_Next", row(0, 4)),
+            ui_button("Restart", "Restart", "Btn_Restart", row(1, 4)),
+            ui_button("Garage", "Garage", "VehicleSelection", row(2, 4)),
+            ui_button("MainMenu", "Main Menu", "Btn_MainMenu", row(3, 4))],
+            [obj("Reward", [rect((0.5, 0.5), pos=(0, 60), size=(500, 90)), text("0", 72, (1, 0.85, 0.1, 1))])]),
+        dialog("FailedDialog", "Level Failed", [
+            ui_button("Restart", "Restart", "Btn_Restart", row(0, 3)),
+            ui_button("Levels", "Levels", "BtnLevels", row(1, 3)),
+            ui_button("MainMenu", "Main Menu", "Btn_MainMenu", row(2, 3))]),
+        dialog("SettingsDialog", "Settings", [
+            ui_button("Back", "Back", "Settings_Back", row(0, 1))]),
+        rate,
+        # The checkpoint lives' own failure screen: no dialog delay, time stopped at once.
+        dialog("LevelFailed", "Out of lives", [
+            ui_button("Restart", "Restart", "Btn_Restart", row(0, 3)),
+            ui_button("Levels", "Levels", "BtnLevels", row(1, 3)),
+            ui_button("MainMenu", "Main Menu", "Btn_MainMenu", row(2, 3))]),
+    ]
+
+
+def canvas():
+    objective = obj("Objective", [rect((0.5, 0.5), size=(900, 420)), image([0.1, 0.1, 0.1, 0.9])], [
+        obj("Heading", [rect((0.5, 0.5), pos=(0, 150), size=(800, 70)), text("Objective", 48, (1, 0.85, 0.1, 1))]),
+        obj("ObjText", [rect((0.5, 0.5), pos=(0, 20), size=(820, 180)), text("", 34)]),
+        ui_button("Ok", "OK", "BtnOk", rect((0.5, 0.5), pos=(0, -150), size=(220, 80)), interactable=False),
+    ], active=False)
+    fade = obj("FadeImage", [full_rect(), image([1, 1, 1, 0.6]),
+                             {"type": "AnimationController", "bools": [],
+                              "states": [{"name": "Flash", "default": True, "clip": {"length": 0.6, "loop": False, "tracks": [
+                                  {"path": "", "property": "alpha", "keys": [[0, 0.6], [0.5, 0]]},
+                                  {"path": "", "property": "active", "keys": [[0, True], [0.6, False]]}]}}]}],
+             active=False)
+    dim = obj("DimPanel", [full_rect(), image([0, 0, 0, 0]), {"type": "BlackPanel"},
+                           {"type": "Animation", "playAutomatically": True,
+                            "clip": {"length": 0.6, "loop": False,
+                                     "tracks": [{"path": "", "property": "alpha", "keys": [[0, 0], [0.5, 1]]}],
+                                     "events": [{"time": 0.6, "method": "CallEnterFunction"}]}}], active=False)
+    door = button("DoorButton", "Get in", [binding("Farmer", "TractorEntry", "EnterVehicle")],
+                  rect((1, 0), pos=(-160, 200), size=(220, 90)), active=False)
+    loading = obj("LoadingScreen", [full_rect(), image([0.1, 0.25, 0.1, 1])], [
+        obj("Label", [rect((0.5, 0.5), pos=(0, 60), size=(600, 70)), text("Loading...", 44)]),
+        obj("Bar", [rect((0.5, 0.5), pos=(0, -40), size=(700, 30)),
+                    image([0.95, 0.67, 0.13, 1], filled=True, fillAmount=0.0)]),
+    ], active=False)
+    return obj("Canvas", [{"type": "Canvas"}, full_rect()],
+               [fade, hud(), obj("FarmerControls", [full_rect()], [
+        obj("Stick", [rect((0, 0), pos=(200, 200), size=(260, 260)), image([1, 1, 1, 0.25]), {"type": "TouchStick"}])]), door, objective] + dialogs() + [dim, loading])
+
+
+def hold_button(name, label, component, r, extra=None):
+    """A control held while pressed: the Button's press and release drive it."""
+    comp = {"type": component}
+    comp.update(extra or {})
+    target = "DriveCanvas/" + name
+    return obj(name, [r, image([1, 1, 1, 0.35]), comp,
+                      {"type": "Button", "onPress": [binding(target, component, "pointer_down")],
+                       "onRelease": [binding(target, component, "pointer_up")]}],
+               [obj("Label", [full_rect(), text(label, 30)])])
+
+
+def drive_canvas():
+    def at(p):
+        return rect((0.5, 0.5), pos=p, size=(150, 150))
+    kids = [
+        hold_button("Throttle", "Go", "PedalButton", rect((1, 0), pos=(-120, 140), size=(140, 200)), {"kind": 0}),
+        hold_button("Brake", "Brake", "PedalButton", rect((1, 0), pos=(-290, 120), size=(140, 160)), {"kind": 1}),
+        hold_button("Handbrake", "P", "HandbrakeButton", rect((1, 0), pos=(-460, 110), size=(120, 120))),
+    ]
+    steer = obj("SteerButtons", [full_rect()], [
+        obj(n, [rect((0, 0), pos=p, size=(150, 150)), image([1, 1, 1, 0.35]), {"type": "SteerButton", "side": side},
+                {"type": "Button", "onPress": [binding("DriveCanvas/SteerButtons/" + n, "SteerButton", "pointer_down")],
+                 "onRelease": [binding("DriveCanvas/SteerButtons/" + n, "SteerButton", "pointer_up")]}])
+        for n, p, side in (("Left", (120, 120), 0), ("Right", (300, 120), 1))])
+    wheel = obj("SteeringWheel", [rect((0, 0), pos=(220, 200), size=(300, 300)), image([1, 1, 1, 0.35]),
+                                  {"type": "SteeringWheel"}], active=False)
+    return obj("DriveCanvas", [{"type": "Canvas"}, full_rect(),
+                               {"type": "DrivingCanvas", "steerButtons": "DriveCanvas/SteerButtons",
+                                "steeringWheel": "DriveCanvas/SteeringWheel"}],
+               [steer, wheel] + kids, active=False)
+
+
+def controller():
+    return obj("LevelController", [
+        {"type": "UIScript",
+         "fade_image": "Canvas/FadeImage",
+         "walking_object": "WalkingGuide",
+         "tractorArr": ["Tractors/Tractor%d" % t for t in range(TRACTORS)],
+         "farmer": "Farmer",
+         "LevelsParent": "Levels",
+         "envLevl": ["Environments/Env%d" % l for l in range(LEVELS)],
+         "posParent": "TractorSpawns",
+         "farmerPOSParent": "FarmerSpawns",
+         "objective": "Canvas/Objective",
+         "objText": "Canvas/Objective/ObjText",
+         "objTextArray": OBJECTIVES,
+         "letterPause": 0.03,
+         "btn_okay": "Canvas/Objective/Ok",
+         "scoreArray": REWARDS,
+         "loadingScreenBG": "Canvas/LoadingScreen",
+         "loadingBar": "Canvas/LoadingScreen/Bar",
+         "dia_pause": "Canvas/PauseDialog",
+         "dia_success": "Canvas/SuccessDialog",
+         "dia_failed": "Canvas/FailedDialog",
+         "dia_settings": "Canvas/SettingsDialog",
+         "scoreText": "Canvas/SuccessDialog/Reward",
+         "rateUsPopup": "Canvas/RateUsPopup",
+         "rateGroup": "Canvas/RateUsPopup/RateGroup",
+         "stars": ["Canvas/RateUsPopup/Lit/Lit%d" % i for i in range(5)],
+         "emojis": ["Canvas/RateUsPopup/Reactions/Reaction%d" % i for i in range(5)],
+         "rateUsResponse": "Canvas/RateUsPopup/Response",
+         "rateUrl": "https://play.google.com/store/apps/details?id=com.harvona.game"},
+        {"type": "AudioSource", "clip": "tick"},
+    ])
+
+
+def scene():
+    spawns = [obj("Spawn%d" % l, position=[0, REST_HEIGHT, 0], rotation=[0, 0, 0]) for l in range(LEVELS)]
+    farmer_spawns = [obj("FarmerSpawn%d" % l, position=[-1.8, 0, -6], rotation=[0, 0, 0]) for l in range(LEVELS)]
+    trolley = obj("StaticTrolley", children=[
+        obj("Variant%d" % v, [box((2.0, 1.2, 3.0), (0, 0.6, 0))], active=False, position=[6, 0, 8])
+        for v in range(10)], tag="static_trolly")
+    farmer = obj("Farmer", [
+        {"type": "Body", "mass": 70.0, "isKinematic": True},
+        {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
+        {"type": "ThirdPersonCharacter", "camera": "FarmerCamera", "stick": "Canvas/FarmerControls/Stick",
+         "animator": "Farmer/Model"},
+        {"type": "TractorEntry",
+         "doorBtn": "Canvas/DoorButton", "dimAnim": "Canvas/DimPanel", "farmer": "Farmer",
+         "farmerCam": "FarmerCamera", "farmerCanvas": "Canvas/FarmerControls",
+         "driveCam": "DriveCamera", "driveCanvas": "DriveCanvas",
+         "tractorArr": ["Tractors/Tractor%d" % t for t in range(TRACTORS)],
+         "personPoint": ["PersonPoints/Point%d" % t for t in range(TRACTORS)]},
+    ], [obj("Model", [{"type": "movingControl"},
+                      {"type": "AnimationController", "bools": ["idle", "walk", "run"]}])])
+    arrow = obj("Arrow", [{"type": "DirectionArrow",
+                           "finalDest_OffRoad": ["Destinations/OffRoad/Dest%d" % l for l in range(CITY_FIRST)],
+                           "finalDest_City": ["Destinations/City/Dest%d" % l for l in range(CITY_FIRST, LEVELS)],
+                           "arrowIcon": "Prefabs/CheckpointMarker"}], position=[0, 3, 0])
+    prefabs = obj("Prefabs", children=[
+        obj("CheckpointMarker", [box((3, 3, 3), (0, 1.5, 0), trigger=True)], tag="yellowicon")], active=False)
+    return {"objects": [
+        obj("ClickSound", [{"type": "AudioSource", "clip": "click"}]),
+        obj("AudioSource", [{"type": "AudioSource", "clip": "music", "loop": True, "playOnAwake": True}]),
+        obj("Ground", [box((2000, 1, 2000), (0, -0.5, 0))], tag="ground"),
+        obj("Levels", children=[level_group(l) for l in range(LEVELS)]),
+        obj("Environments", children=[environment(l) for l in range(LEVELS)]),
+        destinations(),
+        trolley,
+        obj("TractorSpawns", children=spawns),
+        obj("FarmerSpawns", children=farmer_spawns),
+        obj("Tractors", children=[tractor(t) for t in range(TRACTORS)]),
+        obj("RespawnAnchor", position=[0, REST_HEIGHT, 0]),
+        obj("PersonPoints", children=[obj("Point%d" % t, position=[-1.8, 0, 0]) for t in range(TRACTORS)]),
+        farmer,
+        obj("WalkingGuide"),
+        obj("FarmerCamera", [{"type": "FollowCamera", "target": "Farmer"}]),
+        obj("DriveCamera", [{"type": "DrivingCamera"}], active=False),
+        drive_canvas(),
+        arrow,
+        prefabs,
+        canvas(),
+        controller(),
+    ]}
+
+
+def main():
+    text = json.dumps(scene(), indent=1) + "\n"
+    if "--check" in sys.argv:
+        with open(OUT) as f:
+            if f.read() != text:
+                print("GamePlay.json is stale: run tools/make_gameplay.py", file=sys.stderr)
+                return 1
+        return 0
+    with open(OUT, "w") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
