@@ -217,21 +217,25 @@ void UIScript::Btn_Resume() {
   adHideBanner();
 }
 
+// What every leaving button shares, after its own steps: the load behind the
+// overlay, with the audio running again.
+void UIScript::leaveFor(const std::string& scene) {
+  startTask(AsynchronousLoad(scene));
+  setActive(loadingScreenBG.get(), true);
+  world().listener.pause = false;
+}
+
 void UIScript::Btn_Restart() {
   playClickSound(world());
   world().time.timeScale = 1.0f;
-  startTask(AsynchronousLoad("GamePlay"));
-  setActive(loadingScreenBG.get(), true);
-  world().listener.pause = false;
+  leaveFor("GamePlay");
 }
 
 void UIScript::Btn_MainMenu() {
   playClickSound(world());
   EnableRespectivePanel::menuPanelNum = 1;
   world().time.timeScale = 1.0f;
-  startTask(AsynchronousLoad("Menu"));
-  setActive(loadingScreenBG.get(), true);
-  world().listener.pause = false;
+  leaveFor("Menu");
   adHideBanner();
 }
 
@@ -239,27 +243,22 @@ void UIScript::Btn_Next() {
   playClickSound(world());
   world().time.timeScale = 1.0f;
   EnableRespectivePanel::menuPanelNum = 3;
-  startTask(AsynchronousLoad("Menu"));
-  setActive(loadingScreenBG.get(), true);
-  world().listener.pause = false;
+  leaveFor("Menu");
   adHideBanner();
 }
 
+// Leaves the time scale as it is: the menu scene sets it when it opens.
 void UIScript::BtnLevels() {
   playClickSound(world());
   EnableRespectivePanel::menuPanelNum = 3;
-  startTask(AsynchronousLoad("Menu"));
-  setActive(loadingScreenBG.get(), true);
-  world().listener.pause = false;
+  leaveFor("Menu");
   adHideBanner();
 }
 
 void UIScript::VehicleSelection() {
   playClickSound(world());
   EnableRespectivePanel::menuPanelNum = 2;
-  startTask(AsynchronousLoad("Menu"));
-  setActive(loadingScreenBG.get(), true);
-  world().listener.pause = false;
+  leaveFor("Menu");
 }
 
 void UIScript::Btn_Settings() {

@@ -95,6 +95,7 @@ public:
   int currentLevel() const;
 
 private:
+  void leaveFor(const std::string& scene);
   static hv::Ref<UIScript> instance_;
 };
 
