@@ -5,6 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_rect.h"
@@ -15,7 +16,7 @@ void registerEngineTypes() {
   auto& r = Registry::global();
   for (const TypeInfo* t : {&Canvas::staticType(), &UiRect::staticType(), &Text::staticType(), &Image::staticType(),
                             &Button::staticType(), &AudioSource::staticType(), &AnimationController::staticType(),
-                            &Animation::staticType()})
+                            &Animation::staticType(), &MeshRenderer::staticType()})
     r.add(*t);
   for (const TypeInfo* t : {&Body::staticType(), &BoxCollider::staticType(), &SphereCollider::staticType(),
                             &CapsuleCollider::staticType()})

@@ -3,6 +3,7 @@
 #include "engine/register.h"
 #include "game/ads/orvane_ads_mediation.h"
 #include "game/level/checkpoints.h"
+#include "game/level/field_work.h"
 #include "game/level/register.h"
 #include "game/shell/shell.h"
 #include "packages/character/register.h"
@@ -18,6 +19,7 @@ void registerGameTypes() {
   Orvane::registerAdsTypes();
   registerLevelTypes();
   registerLevelRouteTypes();
+  registerFieldWorkTypes();
 }
 
 }  // namespace harvona

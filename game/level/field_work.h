@@ -1,0 +1,86 @@
+#pragma once
+// Field work: the field manager counts worked patches and reports the win; each
+// patch turns into its worked look when an implement touches it; crop areas show
+// and hide the progress bar; the HUD buttons lower and raise the implement.
+#include <vector>
+
+#include "engine/core/reflect.h"
+#include "engine/render/material.h"
+#include "engine/ui/graphic.h"
+
+namespace harvona {
+
+// Implement kinds, named by the tags of the implement's collider and of the
+// BtnsController.machines entries.
+inline constexpr const char* kPlougherTag = "Plougher";
+inline constexpr const char* kSeederTag = "Seeder";
+inline constexpr const char* kSprayerTag = "Sprayer";
+inline constexpr const char* kHarvesterTag = "Harvester";
+
+// On the parent of the field's patches (its direct children).
+class Manager : public hv::Component {
+  HV_TYPE(Manager, hv::Component)
+public:
+  // The live field manager; empty once it is gone.
+  static Manager* instance() { return instance_.get(); }
+
+  hv::Material SeederMat;  // the look of a seeded patch
+  float totalPatches = 0.0f;
+  float patchesDone = 0.0f;
+  std::vector<hv::Ref<hv::SceneObject>> patches;  // the direct children, collected at creation
+  hv::Ref<hv::Image> pBar;  // fill 0..1; its parent is the progress panel
+  bool flag = false;        // success reported
+
+  void onCreate() override;
+  void onUpdate() override;
+
+  // Counts one worked patch and fills the bar.
+  void countPatch();
+  // The object the crop areas show and hide, or null (logged).
+  hv::SceneObject* progressPanel() const;
+
+private:
+  static hv::Ref<Manager> instance_;
+};
+
+// On every patch: its box trigger, a disabled MeshRenderer with the worked look,
+// and for sprayer and harvester work children 0..3 with a disabled Animation.
+class PatchTrigger : public hv::Component {
+  HV_TYPE(PatchTrigger, hv::Component)
+public:
+  void onTriggerEnter(hv::Collider& other) override;
+};
+
+// On a crop area's trigger volume; the object's name says the crop.
+class FieldAreaProgress : public hv::Component {
+  HV_TYPE(FieldAreaProgress, hv::Component)
+public:
+  void onTriggerEnter(hv::Collider& other) override;
+  void onTriggerExit(hv::Collider& other) override;
+};
+
+// Whether the crop area `areaName` shows the progress bar in `level`.
+bool cropAreaShowsBar(int level, const std::string& areaName);
+// Levels 4, 9, 14, 19 and 24: no crop-area behaviour at all.
+bool levelIgnoresCropAreas(int level);
+
+// On the HUD: the implement up/down buttons and the implements' effect objects.
+class BtnsController : public hv::Component {
+  HV_TYPE(BtnsController, hv::Component)
+public:
+  hv::Ref<hv::SceneObject> btnUp;    // raises the implement; shown while it is down
+  hv::Ref<hv::SceneObject> btnDown;  // lowers it; shown while it is up
+  bool machineDownStatus = false;
+  std::vector<hv::Ref<hv::SceneObject>> machines;  // by vehicle index; tag = implement kind
+
+  void MachineUpDown();
+  void EnableParticles();
+  void DisableParticles();
+
+private:
+  void switchParticles(bool on);
+};
+
+void registerFieldWorkTypes();
+
+}  // namespace harvona

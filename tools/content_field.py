@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Field-work content as plain dicts for the scene builders: a field of patches
+under its field manager, the crop areas, the progress panel and the implement
+buttons. Python 3, no dependencies.
+
+    python3 tools/content_field.py            # prints the example field as JSON
+    python3 tools/content_field.py --write    # rewrites content/templates/FieldGrid10x10.json
+    python3 tools/content_field.py --check    # exits 1 if that file is stale
+
+A field placed from the template wires its progress bar with an override:
+
+    {"name": "WheatField", "template": "FieldGrid10x10", "position": [0, 0, 40],
+     "set": [{"component": "Manager", "field": "pBar", "value": "Canvas/HUD/FieldProgress/Bar"}]}
+"""
+import json
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EXAMPLE_NAME = "FieldGrid10x10"
+EXAMPLE_OUT = os.path.join(ROOT, "content", "templates", EXAMPLE_NAME + ".json")
+
+# Implement kinds: the tags of the implement's collider and of BtnsController.machines.
+KINDS = ("Plougher", "Seeder", "Sprayer", "Harvester")
+# Crop area names and the levels in which each shows the progress bar.
+CROP_AREAS = {
+    "WheatAREA": range(0, 4),
+    "SunflowerAREA": range(5, 9),
+    "CornAREA": range(10, 14),
+    "RiceAREA": range(15, 19),
+    "CottonAREA": range(20, 24),
+}
+
+# Worked patches lie just above the ground's top (y 0) so the two never fight.
+PATCH_LIFT = 0.02
+PATCH_HEIGHT = 1.0  # of the trigger, from the patch's base up
+
+
+def material(name, colour, texture="", offset=None):
+    m = {"name": name, "color": list(colour)}
+    if texture:
+        m["texture"] = texture
+    if offset:
+        m["textureOffset"] = list(offset)
+    return m
+
+
+# The look a patch turns into, per implement; the seeder's scene look is replaced
+# by the field manager's SeederMat when the patch is worked.
+WORKED_LOOK = {
+    "Plougher": material("Ploughed", (0.36, 0.22, 0.12, 1)),
+    "Seeder": material("Harrowed", (0.42, 0.28, 0.16, 1)),
+    "Sprayer": material("Sprayed", (0.25, 0.38, 0.14, 1)),
+    "Harvester": material("Stubble", (0.78, 0.68, 0.38, 1)),
+}
+SEEDED = material("Seeded", (0.40, 0.30, 0.15, 1))
+
+# Four plants per sprayed or harvested patch, one in each quarter; world sizes
+# (width, height) before and after the work, and how long the change takes.
+PLANT_SPOTS = ((-0.25, -0.25), (0.25, -0.25), (-0.25, 0.25), (0.25, 0.25))
+PLANTS = {
+    "Sprayer": {"mesh": "cone", "look": material("Sprout", (0.30, 0.62, 0.18, 1)),
+                "from": (0.10, 0.10), "to": (0.30, 0.60), "seconds": 1.5},
+    "Harvester": {"mesh": "cylinder", "look": material("Wheat", (0.88, 0.76, 0.30, 1)),
+                  "from": (0.15, 1.00), "to": (0.15, 0.15), "seconds": 0.8},
+}
+
+
+def _r(v):
+    return round(v, 4) + 0.0  # no -0.0 in the output
+
+
+def _vec(*v):
+    return [_r(x) for x in v]
+
+
+def obj(name, components=None, children=None, **keys):
+    o = {"name": name}
+    o.update(keys)
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+# ---------------------------------------------------------------- the field
+
+def _plant(kind, index, spacing):
+    p = PLANTS[kind]
+    # The patch is scaled by the spacing across; a plant undoes that to keep its
+    # own world size.
+    def scale(size):
+        width, height = size
+        return _vec(width / spacing, height, width / spacing)
+    x, z = PLANT_SPOTS[index]
+    clip = {"length": p["seconds"], "loop": False,
+            "tracks": [{"path": "", "property": "scale",
+                        "keys": [[0, scale(p["from"])], [p["seconds"], scale(p["to"])]]}]}
+    return obj("Plant%d" % index, [
+        {"type": "MeshRenderer", "mesh": p["mesh"], "material": p["look"]},
+        {"type": "Animation", "enabled": False, "playAutomatically": True, "clip": clip},
+    ], position=_vec(x, 0, z), scale=scale(p["from"]))
+
+
+def patch(row, col, rows, cols, spacing, kind):
+    """One patch: a spacing-wide square at its place in the grid, row-major."""
+    x = (col - (cols - 1) / 2.0) * spacing
+    z = (row - (rows - 1) / 2.0) * spacing
+    components = [
+        {"type": "BoxCollider", "isTrigger": True, "size": [1, PATCH_HEIGHT, 1], "center": [0, PATCH_HEIGHT / 2, 0]},
+        {"type": "PatchTrigger"},
+        {"type": "MeshRenderer", "enabled": False, "mesh": "plane", "material": WORKED_LOOK[kind]},
+    ]
+    children = [_plant(kind, i, spacing) for i in range(len(PLANT_SPOTS))] if kind in PLANTS else None
+    return obj("Patch_%d_%d" % (row, col), components, children,
+               position=_vec(x, PATCH_LIFT, z), scale=_vec(spacing, 1, spacing))
+
+
+def field_grid(name, rows, cols, spacing, origin, kind, progress_bar=None, seeded=None):
+    """A field: the parent with the field manager, its rows x cols patches as
+    direct children (row-major, centred on the parent, `spacing` metres apart and
+    as wide), worked by the implement `kind`. `progress_bar` is the path of the
+    bar's Image (from the scene's roots); without it the placing scene sets pBar.
+    A seeded patch turns to a world yaw of 90 degrees, so a seeder's field keeps
+    its own yaw a multiple of 90 degrees, or the seeded squares leave gaps."""
+    if kind not in KINDS:
+        raise ValueError("kind must be one of %s, not %r" % (", ".join(KINDS), kind))
+    if rows < 0 or cols < 0:
+        raise ValueError("rows and cols must not be negative")
+    if spacing <= 0:
+        raise ValueError("spacing must be above 0")
+    manager = {"type": "Manager", "SeederMat": seeded or SEEDED}
+    if progress_bar:
+        manager["pBar"] = "/" + progress_bar.lstrip("/")
+    patches = [patch(r, c, rows, cols, spacing, kind) for r in range(rows) for c in range(cols)]
+    return obj(name, [manager], patches, position=_vec(*origin))
+
+
+def field_from_template(name, template, position, progress_bar):
+    """A scene object that places a field template and wires its progress bar."""
+    return obj(name, template=template, position=_vec(*position),
+               set=[{"component": "Manager", "field": "pBar", "value": progress_bar}])
+
+
+# ---------------------------------------------------------------- crop areas
+
+def crop_area(name, position, size):
+    """A crop area's trigger volume standing on the ground at `position`; its
+    name says the crop and must be one of CROP_AREAS."""
+    if name not in CROP_AREAS:
+        raise ValueError("crop area %r is none of %s" % (name, ", ".join(CROP_AREAS)))
+    return obj(name, [
+        {"type": "BoxCollider", "isTrigger": True, "size": _vec(*size), "center": _vec(0, size[1] / 2.0, 0)},
+        {"type": "FieldAreaProgress"},
+    ], position=_vec(*position))
+
+
+# ---------------------------------------------------------------- the HUD pieces
+
+def _rect(anchor, pos, size):
+    return {"type": "UiRect", "anchorMin": list(anchor), "anchorMax": list(anchor),
+            "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def _full_rect():
+    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1]}
+
+
+def progress_panel(name="FieldProgress", pos=(0, -70), size=(420, 40)):
+    """The progress panel, hidden until a crop area shows it; its child "Bar" is
+    the field manager's pBar (see progress_bar_path)."""
+    return obj(name, [_rect((0.5, 1), pos, size), {"type": "Image", "color": [0, 0, 0, 0.55]}], [
+        obj("Bar", [_full_rect(), {"type": "Image", "color": [0.35, 0.75, 0.2, 1], "filled": True, "fillMethod": 0,
+                                   "fillAmount": 0.0}]),
+        obj("Label", [_full_rect(), {"type": "Text", "text": "Field", "fontSize": 26, "color": [1, 1, 1, 1],
+                                     "alignment": 4}]),
+    ], active=False)
+
+
+def progress_bar_path(parent_path, name="FieldProgress"):
+    return "%s/%s/Bar" % (parent_path, name)
+
+
+def _toggle_button(name, label, target, pos, active):
+    b = obj(name, [_rect((1, 0), pos, (160, 90)), {"type": "Image", "color": [0.95, 0.67, 0.13, 1]},
+                   {"type": "Button", "onClick": [
+                       {"target": target, "component": "BtnsController", "method": "MachineUpDown"}]}],
+            [obj("Label", [_full_rect(), {"type": "Text", "text": label, "fontSize": 28, "color": [1, 1, 1, 1],
+                                          "alignment": 4}])])
+    if not active:
+        b["active"] = False
+    return b
+
+
+def implement_buttons(parent_path, machines, name="ImplementButtons", pos=(-640, 120)):
+    """The HUD's implement buttons under `parent_path`: BtnDown (lowers, shown)
+    and BtnUp (raises, hidden), both toggling the BtnsController, whose machines
+    are the implement objects by tractor index (paths from the scene's roots)."""
+    here = "%s/%s" % (parent_path, name)
+    controller = {"type": "BtnsController", "btnUp": here + "/BtnUp", "btnDown": here + "/BtnDown",
+                  "machineDownStatus": False, "machines": list(machines)}
+    return obj(name, [_full_rect(), controller], [
+        _toggle_button("BtnDown", "Lower", here, pos, True),
+        _toggle_button("BtnUp", "Raise", here, pos, False),
+    ])
+
+
+# ---------------------------------------------------------------- the example
+
+def example():
+    """The committed template: 10 x 10 sprayer patches of 2 m."""
+    return field_grid(EXAMPLE_NAME, 10, 10, 2.0, (0, 0, 0), "Sprayer")
+
+
+def dumps(o):
+    """JSON text with one child per line: a hundred patches stay readable in a diff."""
+    children = o.get("children")
+    head = {k: v for k, v in o.items() if k != "children"}
+    text = json.dumps(head, separators=(", ", ": "))
+    if not children:
+        return text + "\n"
+    lines = ",\n".join("  " + json.dumps(c, separators=(", ", ": ")) for c in children)
+    return text[:-1] + ', "children": [\n' + lines + "\n]}\n"
+
+
+def main():
+    text = dumps(example())
+    if "--check" in sys.argv:
+        with open(EXAMPLE_OUT) as f:
+            if f.read() != text:
+                print(EXAMPLE_NAME + ".json is stale: run tools/content_field.py --write", file=sys.stderr)
+                return 1
+        return 0
+    if "--write" in sys.argv:
+        with open(EXAMPLE_OUT, "w") as f:
+            f.write(text)
+        return 0
+    sys.stdout.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
