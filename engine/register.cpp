@@ -8,6 +8,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/scrollbar.h"
 #include "engine/ui/ui_rect.h"
 
 namespace hv {
@@ -18,6 +19,7 @@ void registerEngineTypes() {
                             &Button::staticType(), &AudioSource::staticType(), &AnimationController::staticType(),
                             &Animation::staticType(), &MeshRenderer::staticType()})
     r.add(*t);
+  for (const TypeInfo* t : {&RawImage::staticType(), &Scrollbar::staticType()}) r.add(*t);
   for (const TypeInfo* t : {&Body::staticType(), &BoxCollider::staticType(), &SphereCollider::staticType(),
                             &CapsuleCollider::staticType()})
     r.add(*t);

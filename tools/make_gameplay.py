@@ -14,6 +14,9 @@ import math
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_field  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
 
@@ -120,11 +123,31 @@ def ui_button(name, label, method, r, arg=None, **kw):
 
 # ---------------------------------------------------------------- the route of a level
 
+# Levels 4, 9, 14, 19 and 24 haul a trolley; the others work a field of their crop.
+def is_transport(level):
+    return level % 5 == 4
+
+
+CROPS = [("WheatAREA", "Plougher"), ("SunflowerAREA", "Seeder"), ("CornAREA", "Sprayer"),
+         ("RiceAREA", "Harvester"), ("CottonAREA", "Sprayer")]
+FIELD_ROWS = FIELD_COLS = 10
+FIELD_SPACING = 2.0
+FIELD_TEMPLATES = {kind: "Field" + kind for kind in content_field.KINDS}
+PROGRESS_BAR = content_field.progress_bar_path("Canvas/HUD")
+
+
+def crop_of(level):
+    return CROPS[level // 5]
+
+
 def route_points(level):
     """Checkpoints, then the parking bay, in world coordinates. Every level starts
     at the origin facing +z; the course bends one way or the other."""
     side = -1 if level % 2 else 1
     bend = 6 + (level % 5) * 3
+    if not is_transport(level):
+        # One checkpoint, then the field; the route ends at the field's centre.
+        return [(side * bend * 0.3, 0, 30 + level % 3 * 5)], (side * bend, 0, 70)
     pts = [(side * bend * 0.3, 0, 30 + level % 3 * 5), (side * bend, 0, 65 + level % 4 * 5)]
     park = (side * bend * 1.4, 0, 100 + level % 5 * 5)
     return pts, park
@@ -138,19 +161,27 @@ def level_group(level):
                             tag="CheckPoint", position=list(p)))
     # Off the course to the right: the ditch that sends the tractor back.
     children.append(obj("Respawn", [box((10, 3, 40), (0, 1.5, 0), trigger=True)], tag="respawn",
-                        position=[-30 if level % 2 else 30, 0, 40]))
-    children.append(obj("ParkingBay", [box((6, 3, 8), (0, 1.5, 0), trigger=True)], tag="parkingg",
-                        position=list(park)))
+                        position=[-40 if level % 2 else 40, 0, 40]))
+    if is_transport(level):
+        children.append(obj("ParkingBay", [box((6, 3, 8), (0, 1.5, 0), trigger=True)], tag="parkingg",
+                            position=list(park)))
+    else:
+        area, kind = crop_of(level)
+        size = FIELD_COLS * FIELD_SPACING
+        children.append(content_field.field_from_template("Field", FIELD_TEMPLATES[kind], list(park), PROGRESS_BAR))
+        children.append(content_field.crop_area(area, list(park), (size + 6, 4, size + 6)))
+        # The route's end for the arrow; the field itself decides the win.
+        children.append(obj("FieldEnd", tag="parkingg", position=list(park)))
     return obj("Level%d" % level, children=children, active=False)
 
 
 def environment(level):
+    """Trees in two rows beyond the ditches, clear of every route."""
     trees = []
     for i in range(6):
-        a = (level * 37 + i * 61) % 360
-        r = 20 + (i * 7 + level) % 25
+        side = -1 if i % 2 else 1
         trees.append(obj("Tree%d" % i, [box((1, 6, 1), (0, 3, 0))],
-                         position=[round(r * math.cos(math.radians(a)), 2), 0, round(60 + r * math.sin(math.radians(a)), 2)]))
+                         position=[side * (50 + (level * 7 + i * 3) % 10), 0, 10 + i * 18 + level % 4]))
     return obj("Env%d" % level, children=trees, active=False)
 
 
@@ -176,8 +207,9 @@ def tractor(t):
         obj("Driver", active=False, position=[0, 1.2, -0.2]),                          # 0: shown when seated
         obj("Body", [box((1.8, 1.2, 3.6))], position=[0, 0.3, 0]),                     # 1: chassis collider
         obj("Wheels", children=[obj(n, position=p) for n, p in WHEELS]),               # 2: suspension mounts
-        obj("Implement", [box((2.4, 0.6, 1.0), (0, 0.3, 0), trigger=True)], tag=IMPLEMENTS[t],
-            position=[0, -0.5, -2.4], children=[obj("Effect%d" % i, active=False) for i in range(8)]),  # 3
+        # 3: the implement; its solid box rides inside the patches' triggers, clear of the ground.
+        obj("Implement", [box((2.4, 0.4, 0.8), (0, 0, 0))], tag=IMPLEMENTS[t],
+            position=[0, -0.5, -2.6], children=[obj("Effect%d" % i, active=False) for i in range(8)]),
         obj("Coupler", active=False, position=[0, 0, -2.2]),                            # 4
         obj("Trolley", [{"type": "Body", "mass": 400.0, "isKinematic": True},
                         box((2.0, 1.0, 3.0), (0, 0.5, 0))], active=False, position=[0, -0.5, -4.4]),  # 5
@@ -218,6 +250,8 @@ def hud():
         for t in range(TRACTORS)
     ] + [
         ui_button("PauseButton", "II", "Btn_Paused", rect((1, 1), pos=(-60, -60), size=(80, 80))),
+        content_field.progress_panel(),
+        content_field.implement_buttons("Canvas/HUD", ["Tractors/Tractor%d/Implement" % t for t in range(TRACTORS)]),
     ])
 
 
@@ -230,6 +264,30 @@ def dialog(name, title, buttons, extra=None):
 
 def row(i, n):
     return rect((0.5, 0.5), pos=(-(n - 1) * 130 + 260 * i, -150), size=(230, 80))
+
+
+def volume_row(name, label, y, fill_colour, dec, inc):
+    """One volume bar of the level's settings dialog: its label, minus, bar and plus."""
+    target = "Canvas/SettingsDialog"
+    return obj(name, [rect((0.5, 0.5), pos=(0, y), size=(760, 90))], [
+        obj("Label", [rect((0, 0.5), pos=(80, 0), size=(160, 80)), text(label, 36, align=3)]),
+        button("Minus", "-", [binding(target, "Sensitivity", dec)], rect((0, 0.5), pos=(210, 0), size=(80, 80))),
+        obj("Bar", [rect((0, 0.5), pos=(460, 0), size=(380, 40)), image([0.18, 0.18, 0.18, 1], raycastTarget=False)], [
+            obj("Fill", [full_rect(), image(fill_colour, raycastTarget=False, filled=True)])]),
+        button("Plus", "+", [binding(target, "Sensitivity", inc)], rect((1, 0.5), pos=(-40, 0), size=(80, 80))),
+    ])
+
+
+def settings_dialog():
+    """The in-level settings: the two volume bars, saved while the dialog is open."""
+    d = dialog("SettingsDialog", "Settings", [
+        ui_button("Back", "Back", "Settings_Back", row(0, 1))], [
+        volume_row("SoundRow", "Sound", 90, [0.45, 0.85, 0.30, 1], "DecSound", "IncSound"),
+        volume_row("MusicRow", "Music", -20, [0.30, 0.65, 0.95, 1], "DecMusic", "IncMusic")])
+    d["components"].append({"type": "Sensitivity",
+                            "soundB": "Canvas/SettingsDialog/SoundRow/Bar/Fill",
+                            "musicB": "Canvas/SettingsDialog/MusicRow/Bar/Fill"})
+    return d
 
 
 def dialogs():
@@ -264,8 +322,7 @@ def dialogs():
             ui_button("Restart", "Restart", "Btn_Restart", row(0, 3)),
             ui_button("Levels", "Levels", "BtnLevels", row(1, 3)),
             ui_button("MainMenu", "Main Menu", "Btn_MainMenu", row(2, 3))]),
-        dialog("SettingsDialog", "Settings", [
-            ui_button("Back", "Back", "Settings_Back", row(0, 1))]),
+        settings_dialog(),
         rate,
         # The checkpoint lives' own failure screen: no dialog delay, time stopped at once.
         dialog("LevelFailed", "Out of lives", [
@@ -420,16 +477,26 @@ def scene():
     ]}
 
 
+def outputs():
+    """Every file this script writes, with its text."""
+    out = {OUT: json.dumps(scene(), indent=1) + "\n"}
+    for kind, name in FIELD_TEMPLATES.items():
+        grid = content_field.field_grid(name, FIELD_ROWS, FIELD_COLS, FIELD_SPACING, (0, 0, 0), kind)
+        out[os.path.join(ROOT, "content", "templates", name + ".json")] = content_field.dumps(grid)
+    return out
+
+
 def main():
-    text = json.dumps(scene(), indent=1) + "\n"
+    files = outputs()
     if "--check" in sys.argv:
-        with open(OUT) as f:
-            if f.read() != text:
-                print("GamePlay.json is stale: run tools/make_gameplay.py", file=sys.stderr)
+        for path, text in files.items():
+            if not os.path.exists(path) or open(path).read() != text:
+                print("%s is stale: run tools/make_gameplay.py" % os.path.relpath(path, ROOT), file=sys.stderr)
                 return 1
         return 0
-    with open(OUT, "w") as f:
-        f.write(text)
+    for path, text in files.items():
+        with open(path, "w") as f:
+            f.write(text)
     return 0
 
 

@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "engine/core/log.h"
+#include "engine/services/android_standins.h"
 
 extern char** environ;
 
@@ -28,6 +29,13 @@ bool isWebUrl(std::string_view url) {
   bool scheme = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0;
   bool clean = std::none_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f || c == ' '; });
   return scheme && clean && url.size() > 8;
+}
+
+Services::Services() : android_(std::make_unique<DesktopAndroid>(this)) {}
+Services::~Services() = default;
+
+void Services::setAndroid(std::unique_ptr<AndroidBridge> bridge) {
+  android_ = bridge ? std::move(bridge) : std::make_unique<DesktopAndroid>(this);
 }
 
 bool Services::openUrl(std::string_view url) {

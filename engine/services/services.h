@@ -1,12 +1,16 @@
 #pragma once
-// What the game asks of the platform: links, quitting, randomness, screen size.
-// Every request is recorded, so tests and tools can see what was asked.
+// What the game asks of the platform: links, quitting, randomness, screen size,
+// the Android bridge. Every request is recorded, so tests and tools can see what
+// was asked. The web request is in web_request.h.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/services/android_bridge.h"
 
 namespace hv {
 
@@ -33,6 +37,12 @@ class Services {
 public:
   using UrlOpener = std::function<bool(const std::string& url)>;
 
+  // The Android bridge is the desktop stand-in (see android_standins.h).
+  Services();
+  ~Services();
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
   // Only http and https addresses are passed on; anything else is refused and logged.
   bool openUrl(std::string_view url);
   void quit();
@@ -51,8 +61,13 @@ public:
   // Without one, URLs are only recorded (headless runs, tests).
   void setUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
 
+  AndroidBridge& android() { return *android_; }
+  // Tests swap in a RecordingAndroid; null puts the desktop stand-in back.
+  void setAndroid(std::unique_ptr<AndroidBridge> bridge);
+
 private:
   std::vector<ServiceRequest> requests_;
+  std::unique_ptr<AndroidBridge> android_;
   UrlOpener opener_;
   Random random_;
   bool quitRequested_ = false;

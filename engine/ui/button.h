@@ -1,12 +1,14 @@
 #pragma once
 // A clickable widget. Each of its events calls methods by name on components of
-// other objects, as the scene wires them:
+// other objects, as the scene wires them (the pointer reaches it through
+// UiSystem: down = press, up = release, up over it again = click):
 //   "onClick": [{"target": "Splash", "component": "Splash", "method": "Close"}]
 //   "onClick": [{"target": "Dialog", "component": "UIScript", "method": "Stars", "arg": 3}]
 #include <string>
 #include <vector>
 
 #include "engine/core/reflect.h"
+#include "engine/ui/pointer_events.h"
 
 namespace hv {
 
@@ -29,7 +31,7 @@ struct Codec<Binding> {
   static Binding remap(const Binding& b, const RemapFn& f);
 };
 
-class Button : public Component {
+class Button : public Component, public PointerHandler {
   HV_TYPE(Button, Component)
 public:
   bool interactable = true;
@@ -42,6 +44,10 @@ public:
   bool click();
   bool press();
   bool release();
+
+  void pointerDown(const PointerEvent&) override { press(); }
+  void pointerUp(const PointerEvent&) override { release(); }
+  void pointerClick(const PointerEvent&) override { click(); }
 
 private:
   bool fire(const std::vector<Binding>& bindings, const char* event);

@@ -12,6 +12,11 @@ void playClickSound(hv::World& world) {
     if (auto* a = o->getComponent<hv::AudioSource>()) a->play();
 }
 
+void setMenuCanvasMode(hv::World& world, int renderMode) {
+  if (SceneObject* canvas = world.find("Canvas"))
+    if (auto* c = canvas->getComponent<hv::Canvas>()) c->renderMode = renderMode;
+}
+
 // ---------------------------------------------------------------- General
 
 int General::CurrentLevel = 0;
@@ -56,39 +61,6 @@ const hv::TypeInfo& EnableRespectivePanel::staticType() {
                                        .field("GunSelectionPanel", &EnableRespectivePanel::GunSelectionPanel)
                                        .field("MissionSelectionPanel", &EnableRespectivePanel::MissionSelectionPanel)
                                        .build();
-  return info;
-}
-
-// ---------------------------------------------------------------- Main_Menu
-
-void Main_Menu::FirstTime() {
-  auto& p = world().prefs();
-  p.setInt(keys::kFirstTime, 1);
-  p.setFloat(keys::kVolume, 1.0f);
-  p.setFloat(keys::kMusic, 1.0f);
-  p.setInt(keys::tractorPrice(1), 18000);
-  p.setInt(keys::tractorPrice(2), 27000);
-  p.setInt(keys::tractorPrice(3), 50000);
-  for (int level = 0; level < keys::kLevelCount; ++level) p.setInt(keys::levelLock(level), 1);
-  p.setInt(keys::levelLock(0), 0);
-  p.setInt(keys::levelLock(keys::kFirstCityLevel), 0);
-}
-
-void Main_Menu::seedIfNeeded() {
-  if (world().prefs().getInt(keys::kFirstTime) != 1) FirstTime();
-}
-
-void Main_Menu::onEnable() {
-  seedIfNeeded();
-  if (SceneObject* canvas = world().find("Canvas"))
-    if (auto* c = canvas->getComponent<hv::Canvas>()) c->renderMode = 0;
-  EnableRespectivePanel::menuPanelNum = 1;
-}
-
-void Main_Menu::onStart() { seedIfNeeded(); }
-
-const hv::TypeInfo& Main_Menu::staticType() {
-  static const hv::TypeInfo info = hv::TypeBuilder<Main_Menu>("Main_Menu").method("FirstTime", &Main_Menu::FirstTime).build();
   return info;
 }
 
@@ -147,6 +119,9 @@ void registerShellTypes() {
   r.add(General::staticType());
   r.add(EnableRespectivePanel::staticType());
   r.add(Main_Menu::staticType());
+  r.add(ShareApp::staticType());
+  r.add(Sensitivity::staticType());
+  r.add(Sound::staticType());
   r.add(Splash::staticType());
   auto& s = hv::Statics::global();
   s.addInt("General.CurrentLevel", &General::CurrentLevel);

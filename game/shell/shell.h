@@ -1,8 +1,11 @@
 #pragma once
-// The game shell's components: cross-scene statics, the menu's panel switch, the
-// main menu's first-run initialisation, and the splash with privacy consent.
+// The game shell's components: cross-scene statics, the menu's panel switch and
+// the splash with privacy consent. The main menu and the audio settings have
+// headers of their own, included here for the shell's callers.
 #include "engine/anim/animation_controller.h"
 #include "engine/core/reflect.h"
+#include "game/shell/audio_settings.h"
+#include "game/shell/main_menu.h"
 
 namespace harvona {
 
@@ -12,6 +15,11 @@ using hv::SceneObject;
 
 // Plays the audio source of the scene's "ClickSound" object, if there is one.
 void playClickSound(hv::World& world);
+
+// Render modes of the menu canvas "Canvas".
+inline constexpr int kScreenOverlay = 0;
+inline constexpr int kCameraMode = 1;
+void setMenuCanvasMode(hv::World& world, int renderMode);
 
 class General : public Component {
   HV_TYPE(General, Component)
@@ -32,19 +40,6 @@ public:
 
   void onCreate() override;
   void onEnable() override;
-};
-
-class Main_Menu : public Component {
-  HV_TYPE(Main_Menu, Component)
-public:
-  // The first-run initialisation of saved progress.
-  void FirstTime();
-
-  void onEnable() override;
-  void onStart() override;
-
-private:
-  void seedIfNeeded();
 };
 
 class Splash : public Component {

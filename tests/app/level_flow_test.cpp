@@ -72,8 +72,9 @@ protected:
   std::unique_ptr<DriverProcess> game;
 };
 
+// Level 4 hauls a trolley along two checkpoints to a bay; its ditch lies at x = 40.
 TEST_F(LevelFlow, WalkInDriveThroughACheckpointAndRunOutOfLives) {
-  startLevel(0, 0);
+  startLevel(4, 0);
   EXPECT_FALSE(active("Canvas/DoorButton"));
 
   // The door button follows the door trigger: in, out, in again.
@@ -100,7 +101,7 @@ TEST_F(LevelFlow, WalkInDriveThroughACheckpointAndRunOutOfLives) {
   EXPECT_TRUE(active("Canvas/Objective"));
 
   // Typed letter by letter; OK only after the last letter and its pause.
-  const std::string goal = "Drive through the checkpoints and park the tractor in the yard.";
+  const std::string goal = "Bring the tractor to the hay store behind the orchard.";
   std::string typed = get("Canvas/Objective/ObjText", "Text", "text");
   EXPECT_LT(typed.size(), goal.size());
   EXPECT_EQ(goal.substr(0, typed.size()), typed);
@@ -110,7 +111,7 @@ TEST_F(LevelFlow, WalkInDriveThroughACheckpointAndRunOutOfLives) {
   EXPECT_FALSE(active("Canvas/Objective"));
 
   // A marker waits at the first checkpoint.
-  json firstPoint = position("Destinations/OffRoad/Dest0/Point0");
+  json firstPoint = position("Destinations/OffRoad/Dest4/Point0");
   EXPECT_LT(distance(position("CheckpointMarker"), firstPoint), 1e-3);
 
   // Drive through it with the key held.
@@ -124,17 +125,17 @@ TEST_F(LevelFlow, WalkInDriveThroughACheckpointAndRunOutOfLives) {
   EXPECT_LT(distance(anchor, atContact), 0.7);
   EXPECT_GT(std::abs(anchor[1].get<double>() - firstPoint[1].get<double>()), 0.3);
   EXPECT_TRUE(active("Canvas/HUD/ResetButton0"));
-  // The next marker stands at the second checkpoint, once the one passed has
-  // removed itself (half a second after the touch).
-  step(0.6);
-  EXPECT_EQ(send({{"cmd", "find"}, {"name", "CheckpointMarker"}})["matches"].size(), 2u);  // the template and one copy
-  EXPECT_LT(distance(position("CheckpointMarker"), position("Destinations/OffRoad/Dest0/Point1")), 1e-3);
+  // The next marker stands at the second checkpoint; the first stays where it
+  // was, as the tractor passed beside it without touching it.
+  step(0.1);
+  EXPECT_EQ(send({{"cmd", "find"}, {"name", "CheckpointMarker"}})["matches"].size(), 3u);  // the template and two copies
+  EXPECT_LT(distance(position("CheckpointMarker[1]"), position("Destinations/OffRoad/Dest4/Point1")), 1e-3);
 
   // Into the ditch: back at the anchor, a life lost.
   step(1.0);
   EXPECT_EQ(hearts(), 2);
   send({{"cmd", "set"}, {"path", "Tractors/Tractor0"}, {"component", "Transform"}, {"field", "position"},
-        {"value", {30, 1, 40}}});
+        {"value", {40, 1, 40}}});
   send({{"cmd", "step"}, {"frames", 3}});
   EXPECT_EQ(hearts(), 1);
   EXPECT_LT(distance(position("Tractors/Tractor0"), anchor), 0.5);
@@ -143,7 +144,7 @@ TEST_F(LevelFlow, WalkInDriveThroughACheckpointAndRunOutOfLives) {
   // The last life shows the failure screen and stops time at once.
   step(1.5);
   send({{"cmd", "set"}, {"path", "Tractors/Tractor0"}, {"component", "Transform"}, {"field", "position"},
-        {"value", {30, 1, 40}}});
+        {"value", {40, 1, 40}}});
   step(0.1);
   EXPECT_EQ(hearts(), 0);
   EXPECT_TRUE(active("Canvas/LevelFailed"));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/services/android_standins.h"
+#include "engine/services/web_request.h"
 #include "game/register.h"
 
 namespace testing_support {
@@ -16,6 +18,13 @@ TestWorld::TestWorld(const std::string& dir) {
   world_ = std::make_unique<hv::World>();
   world_->resources.setRoot(dir + "/resources");
   world_->setSceneSource(std::make_unique<hv::JsonSceneSource>(dir));
+  world_->services.setAndroid(std::make_unique<hv::RecordingAndroid>());
+  // No test reaches the network; a test that wants a response sets its own transport.
+  hv::WebRequests::of(*world_).setTransport([](const std::string&, float, const std::atomic<bool>&) {
+    hv::WebResult r;
+    r.error = "no network in tests";
+    return r;
+  });
 }
 
 bool TestWorld::loadText(const std::string& json, const std::string& name) {

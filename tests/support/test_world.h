@@ -1,5 +1,6 @@
 #pragma once
-// A headless engine for tests: in-memory preferences, recorded services, the
+// A headless engine for tests: in-memory preferences, recorded services (the
+// Android bridge records, web requests fail without touching the network), the
 // game's and engine's types registered, fixed-step helpers.
 #include <cmath>
 #include <memory>

@@ -1,0 +1,40 @@
+#pragma once
+// A menu scene for the main menu's tests: the MainMenuPanel template under a
+// "Canvas" beside stand-in garage and mission panels, the "ClickSound" and
+// "AudioSource" objects and the panel switch; optionally the ad controller.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace menu_scene {
+
+struct Options {
+  bool withAds = false;
+};
+
+inline nlohmann::json scene(Options o = {}) {
+  using json = nlohmann::json;
+  json objects = json::array();
+  if (o.withAds) objects.push_back({{"name", "Ads"}, {"components", {{{"type", "Orvane.OrvaneAdsMediation"}}}}});
+  objects.push_back({{"name", "ClickSound"}, {"components", {{{"type", "AudioSource"}, {"clip", "click"}}}}});
+  objects.push_back({{"name", "AudioSource"},
+                     {"components", {{{"type", "AudioSource"}, {"clip", "music"}, {"loop", true}, {"playOnAwake", true}}}}});
+  objects.push_back(
+      {{"name", "Canvas"},
+       {"components", {{{"type", "Canvas"}, {"renderMode", 1}}, {{"type", "UiRect"}}}},
+       {"children",
+        {{{"name", "MainMenuPanel"}, {"template", "MainMenuPanel"}, {"active", false}},
+         {{"name", "GaragePanel"}, {"active", false}},
+         {{"name", "MissionSelectionPanel"}, {"active", false}}}}});
+  objects.push_back({{"name", "PanelSwitch"},
+                     {"components",
+                      {{{"type", "EnableRespectivePanel"},
+                        {"MenuPanel", "Canvas/MainMenuPanel"},
+                        {"GunSelectionPanel", "Canvas/GaragePanel"},
+                        {"MissionSelectionPanel", "Canvas/MissionSelectionPanel"}}}}});
+  return {{"objects", objects}};
+}
+
+inline std::string text(Options o = {}) { return scene(o).dump(); }
+
+}  // namespace menu_scene
