@@ -5,6 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
@@ -21,7 +22,7 @@ void registerEngineTypes() {
     r.add(*t);
   for (const TypeInfo* t : {&RawImage::staticType(), &Scrollbar::staticType()}) r.add(*t);
   for (const TypeInfo* t : {&Body::staticType(), &BoxCollider::staticType(), &SphereCollider::staticType(),
-                            &CapsuleCollider::staticType()})
+                            &CapsuleCollider::staticType(), &HingeJoint::staticType(), &BallJoint::staticType()})
     r.add(*t);
 }
 

@@ -4,9 +4,12 @@
 #include "game/ads/orvane_ads_mediation.h"
 #include "game/level/checkpoints.h"
 #include "game/level/field_work.h"
+#include "game/level/parking.h"
 #include "game/level/register.h"
+#include "game/selection/register.h"
 #include "game/shell/shell.h"
 #include "packages/character/register.h"
+#include "packages/tween/position_tween.h"
 #include "packages/vehicle/register.h"
 
 namespace harvona {
@@ -15,10 +18,13 @@ void registerGameTypes() {
   hv::registerEngineTypes();
   hv::vehicle::registerVehicleTypes();
   hv::character::registerCharacterTypes();
+  hv::tween::registerTweenTypes();
   registerShellTypes();
+  registerSelectionTypes();
   Orvane::registerAdsTypes();
   registerLevelTypes();
   registerLevelRouteTypes();
+  registerParkingTypes();
   registerFieldWorkTypes();
 }
 

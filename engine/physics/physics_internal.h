@@ -11,6 +11,7 @@
 #include "engine/core/ref.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/physics_system.h"
 
 namespace hv::physics_detail {
@@ -65,7 +66,23 @@ struct BodySlot {
   btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};  // velocities before the step
 };
 
-// Keeps a body's own colliders from meeting each other.
+struct JointSlot {
+  explicit JointSlot(Joint& j) : joint(&j) {}
+  Joint* joint;
+  PhysicsSystem* system = nullptr;  // set while registered
+  std::unique_ptr<btTypedConstraint> constraint;  // in the world while set
+  BodySlot* a = nullptr;  // the bodies it holds, while it exists
+  BodySlot* b = nullptr;
+  // The joint frame in each body's space, measured between these two bodies and
+  // kept while both stay in the simulation (never dereferenced; cleared when
+  // either leaves).
+  BodySlot* measuredA = nullptr;
+  BodySlot* measuredB = nullptr;
+  btTransform inA = btTransform::getIdentity();
+  btTransform inB = btTransform::getIdentity();
+};
+
+// Keeps a body's own colliders from meeting each other, and jointed bodies too.
 struct SameBodyFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
@@ -112,6 +129,7 @@ struct PhysicsSystem::Impl {
   std::vector<physics_detail::ColliderSlot*> colliders;  // registration order
   std::vector<physics_detail::BodySlot*> bodies;
   std::vector<physics_detail::BodySlot*> rebuilds;
+  std::vector<physics_detail::JointSlot*> joints;  // registration order
   uint64_t nextColliderId = 1;
   int nextBodyId = 1;
   uint64_t steps = 0;
@@ -126,6 +144,13 @@ namespace physics_detail {
 void updateContacts(PhysicsSystem::Impl& im);
 // Forgets the collider's pairs; the trigger pairs' other sides get their exits.
 void endPairs(PhysicsSystem::Impl& im, ColliderSlot& gone);
+// Makes the constraints of joints whose bodies are both in the world.
+void attachJoints(PhysicsSystem::Impl& im);
+// Takes out every constraint on `body` before it leaves the world; `leaving`
+// (not just rebuilt) means the joints measure their frames anew next time.
+void detachJoints(PhysicsSystem::Impl& im, BodySlot& body, bool leaving);
+// Takes one joint's constraint out of the world.
+void detachJoint(PhysicsSystem::Impl& im, JointSlot& joint);
 }  // namespace physics_detail
 
 }  // namespace hv

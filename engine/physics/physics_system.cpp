@@ -86,9 +86,13 @@ int depthOf(const SceneObject& o) {
 bool SameBodyFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
   if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
     return false;
-  int ia = static_cast<const btCollisionObject*>(a->m_clientObject)->getUserIndex2();
-  int ib = static_cast<const btCollisionObject*>(b->m_clientObject)->getUserIndex2();
-  return ia <= 0 || ia != ib;
+  const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+  const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+  int ia = oa->getUserIndex2();
+  int ib = ob->getUserIndex2();
+  if (ia > 0 && ia == ib) return false;
+  // Bodies held by a joint pass through each other.
+  return oa->checkCollideWith(ob) && ob->checkCollideWith(oa);
 }
 
 PhysicsSystem::Impl::Impl() {
@@ -105,6 +109,10 @@ PhysicsSystem::PhysicsSystem() : impl_(std::make_unique<Impl>()) {}
 // Components still registered (only when the world outlives its objects) are let
 // go without events; their Bullet objects leave the world before it goes.
 PhysicsSystem::~PhysicsSystem() {
+  for (JointSlot* j : impl_->joints) {
+    detachJoint(*impl_, *j);
+    j->system = nullptr;
+  }
   for (ColliderSlot* s : impl_->colliders) {
     if (s->standalone) impl_->world.removeCollisionObject(s->standalone.get());
     s->standalone.reset();
@@ -220,7 +228,10 @@ void rebuild(PhysicsSystem::Impl& im, BodySlot& b) {
   Body& body = *b.body;
   btRigidBody& r = *b.rigid;
   btVector3 linear = r.getLinearVelocity(), angular = r.getAngularVelocity();
-  if (b.inWorld) im.world.removeRigidBody(&r);
+  if (b.inWorld) {
+    detachJoints(im, b, false);
+    im.world.removeRigidBody(&r);
+  }
 
   const Transform& t = body.transform();
   btTransform pose = objectPose(t);
@@ -342,6 +353,7 @@ void PhysicsSystem::addBody(Body& b) {
 void PhysicsSystem::removeBody(Body& b) {
   BodySlot& s = *b.physicsSlot();
   if (s.system != this) return;
+  detachJoints(*impl_, s, true);
   if (s.inWorld) impl_->world.removeRigidBody(s.rigid.get());
   s.inWorld = false;
   s.needsRebuild = false;
@@ -372,6 +384,7 @@ void PhysicsSystem::forgetCollider(Collider& c) {
 void PhysicsSystem::forgetBody(Body& b) {
   BodySlot& s = *b.physicsSlot();
   if (s.system != this) return;
+  detachJoints(*impl_, s, true);
   if (s.inWorld) impl_->world.removeRigidBody(s.rigid.get());
   s.inWorld = false;
   std::erase(impl_->bodies, &s);
@@ -455,6 +468,7 @@ void PhysicsSystem::syncTransforms() {
 void PhysicsSystem::fixedStep(World&, float dt) {
   Impl& im = *impl_;
   syncTransforms();
+  attachJoints(im);
   for (BodySlot* b : im.bodies) {
     b->preLinear = b->rigid->getLinearVelocity();
     b->preAngular = b->rigid->getAngularVelocity();

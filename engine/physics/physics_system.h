@@ -35,6 +35,7 @@ namespace hv {
 
 class Body;
 class Collider;
+class Joint;
 
 class PhysicsSystem : public System {
 public:
@@ -70,10 +71,16 @@ public:
   void removeBody(Body& b);
   void bodyKindChanged(Body& b);
   void bodyMassChanged(Body& b);
+  void addJoint(Joint& j);
+  void removeJoint(Joint& j);
+  // Its settings or partner changed: made again at the next step (`remeasure`:
+  // from the bodies' poses of that moment).
+  void jointChanged(Joint& j, bool remeasure);
   // From destructors of components freed while still taking part: no events, and
   // nothing of their object is looked at.
   void forgetCollider(Collider& c);
   void forgetBody(Body& b);
+  void forgetJoint(Joint& j);
 
   struct Impl;
 

@@ -1,0 +1,5 @@
+#pragma once
+namespace harvona {
+// Registers the garage's and the mission selection's classes and statics by name; idempotent.
+void registerSelectionTypes();
+}  // namespace harvona
