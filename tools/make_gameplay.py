@@ -16,6 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_field  # noqa: E402
+import content_transport  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
@@ -136,6 +137,10 @@ FIELD_TEMPLATES = {kind: "Field" + kind for kind in content_field.KINDS}
 PROGRESS_BAR = content_field.progress_bar_path("Canvas/HUD")
 
 
+# Seconds to stand in the bay, per group of five levels.
+PARK_TIME = [6.0, 6.0, 7.0, 7.0, 8.0]
+
+
 def crop_of(level):
     return CROPS[level // 5]
 
@@ -148,8 +153,9 @@ def route_points(level):
     if not is_transport(level):
         # One checkpoint, then the field; the route ends at the field's centre.
         return [(side * bend * 0.3, 0, 30 + level % 3 * 5)], (side * bend, 0, 70)
-    pts = [(side * bend * 0.3, 0, 30 + level % 3 * 5), (side * bend, 0, 65 + level % 4 * 5)]
-    park = (side * bend * 1.4, 0, 100 + level % 5 * 5)
+    # A haul: gentle bends through both checkpoints, the bay straight ahead.
+    pts = [(side * bend * 0.3, 0, 30 + level % 3 * 5), (side * bend * 0.25, 0, 65 + level % 4 * 5)]
+    park = (0, 0, 100 + level % 5 * 5)
     return pts, park
 
 
@@ -163,8 +169,10 @@ def level_group(level):
     children.append(obj("Respawn", [box((10, 3, 40), (0, 1.5, 0), trigger=True)], tag="respawn",
                         position=[-40 if level % 2 else 40, 0, 40]))
     if is_transport(level):
-        children.append(obj("ParkingBay", [box((6, 3, 8), (0, 1.5, 0), trigger=True)], tag="parkingg",
-                            position=list(park)))
+        children.append(content_transport.parking_bay("ParkingBay", list(park), PARK_TIME[level // 5]))
+        side = -1 if level % 2 else 1
+        children.append(content_transport.obstacle("Rock", [-side * 8, 0, 50], (3, 2, 3)))
+        children.append(content_transport.surface("Road", "road", [0, 0.001, 40], (6, 0.2, 60)))
     else:
         area, kind = crop_of(level)
         size = FIELD_COLS * FIELD_SPACING
@@ -201,8 +209,11 @@ def destinations():
 
 def tractor(t):
     loads = [obj("Rack%d" % i) for i in range(4)]
-    loads += [obj("LoadVariant%d" % v, [box((1.6, 0.6, 2.4), (0, 0.3, 0))], active=False, position=[0, 0.1, -4.4])
-              for v in range(10)]
+    # On the trolley's bed (its top is 0.5 m below the tractor's origin), four crates.
+    loads += [obj("LoadVariant%d" % v, children=[
+        content_transport.cargo_item("Crate%d" % i, [x, 0.82, z])
+        for i, (x, z) in enumerate(((-0.5, -3.9), (0.5, -3.9), (-0.5, -4.9), (0.5, -4.9)))], active=False)
+        for v in range(10)]
     children = [
         obj("Driver", active=False, position=[0, 1.2, -0.2]),                          # 0: shown when seated
         obj("Body", [box((1.8, 1.2, 3.6))], position=[0, 0.3, 0]),                     # 1: chassis collider
@@ -211,11 +222,16 @@ def tractor(t):
         obj("Implement", [box((2.4, 0.4, 0.8), (0, 0, 0))], tag=IMPLEMENTS[t],
             position=[0, -0.5, -2.6], children=[obj("Effect%d" % i, active=False) for i in range(8)]),
         obj("Coupler", active=False, position=[0, 0, -2.2]),                            # 4
-        obj("Trolley", [{"type": "Body", "mass": 400.0, "isKinematic": True},
-                        box((2.0, 1.0, 3.0), (0, 0.5, 0))], active=False, position=[0, -0.5, -4.4]),  # 5
+        # The trolley has no wheel bodies: the hinge carries it clear of the
+        # ground, so it runs instead of being dragged like a sledge.
+        obj("Trolley", [{"type": "Body", "mass": 400.0, "isKinematic": True, "useGravity": False},
+                        box((2.0, 1.0, 3.0), (0, 0.5, 0)),
+                        content_transport.trolley_joint("Tractors/Tractor%d" % t)],
+            active=False, position=[0, -0.5, -4.4]),                                       # 5
         obj("Loads", children=loads, active=False),                                    # 6: ten variants at 4..13
         obj("DoorTrigger", [box((1.6, 2.2, 1.6), (0, 0.6, 0), trigger=True)], tag="DoorTrigger",
             position=[-1.8, -0.8, 0]),                                                  # 7
+        content_transport.hitch(),                                                      # 8
     ]
     base = "Tractors/Tractor%d/" % t
     comps = [
@@ -357,7 +373,7 @@ def canvas():
                     image([0.95, 0.67, 0.13, 1], filled=True, fillAmount=0.0)]),
     ], active=False)
     return obj("Canvas", [{"type": "Canvas"}, full_rect()],
-               [fade, hud(), obj("FarmerControls", [full_rect()], [
+               [fade, hud(), content_transport.parking_panel(), obj("FarmerControls", [full_rect()], [
         obj("Stick", [rect((0, 0), pos=(200, 200), size=(260, 260)), image([1, 1, 1, 0.25]), {"type": "TouchStick"}])]), door, objective] + dialogs() + [dim, loading])
 
 
@@ -430,9 +446,16 @@ def controller():
 def scene():
     spawns = [obj("Spawn%d" % l, position=[0, REST_HEIGHT, 0], rotation=[0, 0, 0]) for l in range(LEVELS)]
     farmer_spawns = [obj("FarmerSpawn%d" % l, position=[-1.8, 0, -6], rotation=[0, 0, 0]) for l in range(LEVELS)]
-    trolley = obj("StaticTrolley", children=[
-        obj("Variant%d" % v, [box((2.0, 1.2, 3.0), (0, 0.6, 0))], active=False, position=[6, 0, 8])
-        for v in range(10)], tag="static_trolly")
+    # Variants 4 and 9 serve the transport levels (4, 9, 14, 19, 24): a waiting
+    # trolley a metre behind the tractor's hitch. The others stand aside.
+    def variant(v):
+        if v % 5 == 4:
+            t = content_transport.waiting_trolley([0, 0, -6.2], name="Variant%d" % v)
+        else:
+            t = obj("Variant%d" % v, [box((2.0, 1.2, 3.0), (0, 0.6, 0))], position=[8, 0, 8])
+        t["active"] = False
+        return t
+    trolley = obj("StaticTrolley", children=[variant(v) for v in range(10)], tag="static_trolly")
     farmer = obj("Farmer", [
         {"type": "Body", "mass": 70.0, "isKinematic": True},
         {"type": "CapsuleCollider", "radius": 0.35, "height": 1.8, "center": [0, 0.9, 0]},
@@ -455,7 +478,7 @@ def scene():
     return {"objects": [
         obj("ClickSound", [{"type": "AudioSource", "clip": "click"}]),
         obj("AudioSource", [{"type": "AudioSource", "clip": "music", "loop": True, "playOnAwake": True}]),
-        obj("Ground", [box((2000, 1, 2000), (0, -0.5, 0))], tag="ground"),
+        obj("Ground", [box((2000, 1, 2000), (0, -0.5, 0)), content_transport.level_fail()], tag="ground"),
         obj("Levels", children=[level_group(l) for l in range(LEVELS)]),
         obj("Environments", children=[environment(l) for l in range(LEVELS)]),
         destinations(),
