@@ -50,7 +50,8 @@ void BM_GamePlayFrame(benchmark::State& state) {
   world->forEachObject([&](hv::SceneObject&) { ++objects; }, true);
   state.counters["objects"] = objects;
 }
-BENCHMARK(BM_GamePlayFrame)->Arg(0)->Arg(17)->Unit(benchmark::kMicrosecond);
+// Level 0 works a field of 100 patches, 4 hauls a trolley with crates, 17 is a city field.
+BENCHMARK(BM_GamePlayFrame)->Arg(0)->Arg(4)->Arg(17)->Unit(benchmark::kMicrosecond);
 
 void BM_GamePlayAsyncLoadToActivation(benchmark::State& state) {
   for (auto _ : state) {

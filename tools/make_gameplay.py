@@ -173,6 +173,9 @@ def level_group(level):
         side = -1 if level % 2 else 1
         children.append(content_transport.obstacle("Rock", [-side * 8, 0, 50], (3, 2, 3)))
         children.append(content_transport.surface("Road", "road", [0, 0.001, 40], (6, 0.2, 60)))
+        # Beside the road: rough ground, and a rocky shelf near the bay.
+        children.append(content_transport.surface("OffRoad", "offroad_area", [side * 9, 0.001, 40], (10, 0.2, 60)))
+        children.append(content_transport.surface("Mountain", "mountains", [-side * 14, 0.001, 105], (12, 0.2, 20)))
     else:
         area, kind = crop_of(level)
         size = FIELD_COLS * FIELD_SPACING

@@ -185,6 +185,9 @@ const hv::TypeInfo& OrvaneAdsMediation::staticType() {
                                        .method("DefaultConsent", &OrvaneAdsMediation::DefaultConsent)
                                        .method("Initialize", &OrvaneAdsMediation::Initialize)
                                        .method("LoadAds", &OrvaneAdsMediation::LoadAds)
+                                       // What a network calls with its result; by name so tools can stand in for one.
+                                       .method("OnAdLoaded", &OrvaneAdsMediation::OnAdLoaded)
+                                       .method("OnAdCompleted", &OrvaneAdsMediation::OnAdCompleted)
                                        .method("OpenIconAdUrl", &OrvaneAdsMediation::OpenIconAdUrl)
                                        .build();
   return info;

@@ -155,3 +155,36 @@ TEST_F(WholeGame, TheLevelsButtonsOpenTheMenuOnTheirPanel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WholeGame, ARewardedVideoAfterTheRewardedButtonOfLevel7UnlocksItForGood) {
+  launch();
+  step(0.25);
+  click("Canvas/PrivacyPanel/Accept");
+  step(2.1);
+  ASSERT_EQ(scene(), "Menu");
+  click("Canvas/MainMenuPanel/Buttons/Play");
+  step(0.1);
+  click("Canvas/GaragePanel/NextButton");
+  step(0.1);
+  click("Canvas/MissionSelectionPanel/Modes/OffRoad");
+  step(0.1);
+  ASSERT_EQ(pref("lvl_lockstate7"), 1);
+  click("Canvas/MissionSelectionPanel/OffRoadLevels/LevelList/Level7/Rewarded");
+  step(0.1);
+  EXPECT_EQ(pref("lvl_lockstate7"), 1);  // no network has a video: nothing yet
+  // The network reports the video watched.
+  send({{"cmd", "call"}, {"path", "OrvaneAdsMediation"}, {"component", "Orvane.OrvaneAdsMediation"},
+        {"method", "OnAdCompleted"}});
+  EXPECT_EQ(pref("lvl_lockstate7"), 0);
+  EXPECT_FALSE(active("Canvas/MissionSelectionPanel/OffRoadLevels/LevelList/Level7/Lock"));
+  EXPECT_EQ(pref("lvl_lockstate8"), 1);
+  EXPECT_EQ(game->quit(), 0);
+
+  launch();
+  EXPECT_EQ(pref("lvl_lockstate7"), 0);
+  EXPECT_EQ(pref("lvl_lockstate8"), 1);
+}
+
+}  // namespace
