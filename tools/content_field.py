@@ -16,6 +16,9 @@ import json
 import os
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scene_dict import obj  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXAMPLE_NAME = "FieldGrid10x10"
 EXAMPLE_OUT = os.path.join(ROOT, "content", "templates", EXAMPLE_NAME + ".json")
@@ -74,14 +77,6 @@ def _vec(*v):
     return [_r(x) for x in v]
 
 
-def obj(name, components=None, children=None, **keys):
-    o = {"name": name}
-    o.update(keys)
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
 
 
 # ---------------------------------------------------------------- the field

@@ -28,7 +28,11 @@ How the pieces meet in the level scene:
   main ground (tag "ground") can take ``level_fail()`` as an extra component.
 """
 import json
+import os
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scene_dict import obj as _obj  # noqa: E402
 
 SURFACE_TAGS = ("ground", "road", "offroad_area", "mountains")
 ITEM_TAG = "TransportItem"
@@ -46,14 +50,6 @@ TROLLEY_ANCHOR = (0.0, 0.5, 2.2)
 TROLLEY_SWING = 70.0  # degrees either way before the trolley meets the tractor
 
 
-def _obj(name, components=None, children=None, **keys):
-    o = {"name": name}
-    o.update(keys)
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
 
 
 def _box(size, center=(0, 0, 0), trigger=False):

@@ -16,6 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_field  # noqa: E402
+from scene_dict import obj  # noqa: E402
 import content_transport  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -65,14 +66,6 @@ REST_HEIGHT = 0.8
 TRACTOR_LIFT = [0.0, 0.0, 0.53, 0.41]
 
 
-def obj(name, components=None, children=None, **keys):
-    o = {"name": name}
-    o.update(keys)
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
 
 
 def box(size, center=(0, 0, 0), trigger=False, enabled=True):
