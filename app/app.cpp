@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/driver.h"
+#include "engine/audio/mixer_audio.h"
 #include "engine/content/json_scene_source.h"
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
@@ -24,6 +25,7 @@ namespace fs = std::filesystem;
 std::string usage() {
   return "usage: harvona [options]\n"
          "  --headless         run without a window or sound\n"
+         "  --sound            play sound (not with --headless or --drive)\n"
          "  --data-dir DIR     keep saved progress in DIR\n"
          "  --drive FILE|-     read automation commands (JSON lines) from FILE or standard input\n"
          "  --content DIR      load the game's content from DIR\n"
@@ -45,6 +47,8 @@ std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
     };
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--sound") {
+      o.sound = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--data-dir") {
@@ -197,6 +201,7 @@ int runApp(const AppOptions& options) {
     }
     return runDriver(*world, file, std::cout, dataDir);
   }
+  if (options.sound && !options.headless) hv::installMixerAudio(*world);
   if (!options.headless) std::cout << "(the game window is not built yet; running without one)" << std::endl;
   return runHeadless(*world, std::cin, std::cout);
 }

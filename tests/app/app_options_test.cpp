@@ -15,9 +15,11 @@ std::optional<harvona::AppOptions> parse(std::vector<std::string> args, std::str
 
 TEST(AppOptions, ParsesEveryOption) {
   std::string error;
-  auto o = parse({"--headless", "--data-dir", "/tmp/x", "--drive", "-", "--seed", "42"}, error);
+  auto o = parse({"--headless", "--sound", "--data-dir", "/tmp/x", "--drive", "-", "--seed", "42"}, error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
+  EXPECT_TRUE(o->sound);
+  EXPECT_FALSE(parse({}, error)->sound);
   EXPECT_EQ(o->dataDir->string(), "/tmp/x");
   EXPECT_EQ(*o->drive, "-");
   EXPECT_EQ(o->seed, 42u);
