@@ -5,6 +5,9 @@
 
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
+#include "engine/ui/pointer_events.h"
+#include "engine/ui/ui_rect.h"
+#include "engine/ui/ui_system.h"
 #include "game/ads/orvane_ads_mediation.h"
 
 namespace harvona {
@@ -86,6 +89,8 @@ json Driver::dispatch(const json& c) {
   if (cmd == "tree") return cmdTree(c);
   if (cmd == "log") return cmdLog(c);
   if (cmd == "services") return cmdServices();
+  if (cmd == "where") return cmdWhere(c);
+  if (cmd == "tap") return cmdTap(c);
   if (cmd == "quit") {
     quit_ = true;
     return ok();
@@ -322,6 +327,34 @@ json Driver::cmdLog(const json& c) {
   for (auto& l : hv::Log::instance().since(since))
     lines.push_back({{"seq", l.seq}, {"severity", hv::severityName(l.severity)}, {"text", l.text}});
   return ok({{"lines", lines}, {"next", hv::Log::instance().nextSeq()}});
+}
+
+// Window coordinates: pixels from the top left, as a window reports a pointer.
+json Driver::cmdWhere(const json& c) {
+  hv::SceneObject& o = object(c);
+  auto* r = o.getComponent<hv::UiRect>();
+  if (!r) throw CommandError("'" + o.path() + "' has no UiRect");
+  const glm::vec2 screen = hv::UiSystem::of(world_).screen();
+  const hv::Rect rect = r->screenRect(screen);
+  const glm::vec2 centre = hv::fromWindowPoint({rect.x + rect.w / 2, rect.y + rect.h / 2}, screen);
+  return ok({{"x", centre.x}, {"y", centre.y}, {"width", rect.w}, {"height", rect.h},
+             {"screen", {screen.x, screen.y}}});
+}
+
+json Driver::cmdTap(const json& c) {
+  auto num = [&](const char* key) {
+    auto it = c.find(key);
+    if (it == c.end() || !it->is_number()) throw CommandError(std::string("\"") + key + "\" must be a number");
+    return it->get<float>();
+  };
+  auto& ui = hv::UiSystem::of(world_);
+  const glm::vec2 point = hv::fromWindowPoint({num("x"), num("y")}, ui.screen());
+  const hv::UiHit hit = ui.hitTest(point);
+  ui.tap(point);
+  json out = ok();
+  out["target"] = hit.target ? json(hit.target->path()) : json(nullptr);
+  out["handled"] = hit.handler != nullptr;
+  return out;
 }
 
 json Driver::cmdServices() {

@@ -37,6 +37,8 @@ private:
   nlohmann::json cmdTree(const nlohmann::json& c);
   nlohmann::json cmdLog(const nlohmann::json& c);
   nlohmann::json cmdServices();
+  nlohmann::json cmdWhere(const nlohmann::json& c);
+  nlohmann::json cmdTap(const nlohmann::json& c);
 
   hv::SceneObject& object(const nlohmann::json& c);
   hv::Object& component(hv::SceneObject& o, const nlohmann::json& c);

@@ -81,3 +81,22 @@ TEST_F(SplashFlow, TheAcceptButtonIsNotClickableBeforeThePanelShows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SplashFlow, TheAcceptButtonTakesATapAtItsPlaceOnTheScreen) {
+  DriverProcess game(dataDir);
+  step(game, 0.25);
+  json where = game.send({{"cmd", "where"}, {"path", "Canvas/PrivacyPanel/Accept"}});
+  ASSERT_EQ(where["ok"], true) << where.dump();
+  // Beside the panel the tap reaches the background, which takes nothing.
+  json miss = game.send({{"cmd", "tap"}, {"x", 5}, {"y", 5}});
+  EXPECT_EQ(miss["handled"], false);
+  EXPECT_EQ(game.send({{"cmd", "pref"}, {"key", "privace_once"}})["value"], 0);
+  json hit = game.send({{"cmd", "tap"}, {"x", where["x"]}, {"y", where["y"]}});
+  EXPECT_EQ(hit["handled"], true) << hit.dump();
+  EXPECT_EQ(game.send({{"cmd", "pref"}, {"key", "privace_once"}})["value"], 1);
+  EXPECT_FALSE(active(game, "Canvas/PrivacyPanel"));
+}
+
+}  // namespace
