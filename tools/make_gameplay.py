@@ -233,6 +233,7 @@ def tractor(t):
     comps = [
         {"type": "Body", "mass": 1800.0},
         {"type": "CarController", "wheels": [base + "Wheels/" + n for n, _ in WHEELS], "bodyTemplate": base + "Body"},
+        {"type": "AudioSource", "clip": "engine", "loop": True, "playOnAwake": True, "volume": 0.4},
         {"type": "forReSpawn",
          "resetButton": "Canvas/HUD/ResetButton%d" % t, "empty": "RespawnAnchor", "lvlFail": "Canvas/LevelFailed",
          "hearts": ["Canvas/HUD/Hearts/Heart%d" % i for i in range(5)],
