@@ -6,6 +6,7 @@
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
+#include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
@@ -20,7 +21,7 @@ void registerEngineTypes() {
                             &Button::staticType(), &AudioSource::staticType(), &AnimationController::staticType(),
                             &Animation::staticType(), &MeshRenderer::staticType()})
     r.add(*t);
-  for (const TypeInfo* t : {&RawImage::staticType(), &Scrollbar::staticType()}) r.add(*t);
+  for (const TypeInfo* t : {&RawImage::staticType(), &Scrollbar::staticType(), &Camera::staticType()}) r.add(*t);
   for (const TypeInfo* t : {&Body::staticType(), &BoxCollider::staticType(), &SphereCollider::staticType(),
                             &CapsuleCollider::staticType(), &HingeJoint::staticType(), &BallJoint::staticType()})
     r.add(*t);

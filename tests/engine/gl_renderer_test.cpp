@@ -1,0 +1,208 @@
+// The GL renderer drawing tiny scenes offscreen: meshes, UI rectangles, PNG output.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/render/camera.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/ui_rect.h"
+#include "support/test_world.h"
+
+namespace {
+
+using testing_support::TestWorld;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+
+struct Pixel {
+  int r, g, b, a;
+};
+
+class GlRendererTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    // No display on the test machines: an EGL pbuffer through SDL's offscreen driver.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string error = renderer.open(kWidth, kHeight);
+    if (!error.empty()) GTEST_SKIP() << "no offscreen GL context: " << error;
+    world->services.setScreenSize(1280, 720);
+  }
+
+  hv::MeshRenderer& addBox(glm::vec4 color) {
+    auto& o = world->createObject("Box");
+    auto& r = o.addComponent<hv::MeshRenderer>();
+    r.mesh = hv::PrimitiveMesh::Box;
+    r.material.color = color;
+    return r;
+  }
+
+  hv::SceneObject& canvas() {
+    auto& o = world->createObject("Canvas");
+    o.addComponent<hv::Canvas>();
+    o.addComponent<hv::UiRect>();
+    return o;
+  }
+
+  // An image anchored to the fractions lo..hi of its parent's rectangle.
+  hv::Image& addImage(hv::SceneObject& parent, glm::vec2 lo, glm::vec2 hi, glm::vec4 color) {
+    auto& o = world->createObject("Image", &parent);
+    auto& rect = o.addComponent<hv::UiRect>();
+    rect.anchorMin = lo;
+    rect.anchorMax = hi;
+    rect.sizeDelta = glm::vec2(0.0f);
+    auto& image = o.addComponent<hv::Image>();
+    image.color = color;
+    return image;
+  }
+
+  std::vector<uint8_t> frame() {
+    renderer.renderFrame(world.world());
+    auto pixels = renderer.readPixels();
+    EXPECT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
+    return pixels;
+  }
+
+  // x, y as fractions of the frame, y from the top.
+  static Pixel at(const std::vector<uint8_t>& p, float fx, float fy) {
+    int x = static_cast<int>(fx * (kWidth - 1)), y = static_cast<int>(fy * (kHeight - 1));
+    const uint8_t* q = p.data() + (static_cast<size_t>(y) * kWidth + x) * 4;
+    return {q[0], q[1], q[2], q[3]};
+  }
+
+  static bool isSky(Pixel p) {
+    auto near = [](int v, float c) { return std::abs(v - static_cast<int>(c * 255.0f + 0.5f)) <= 2; };
+    return near(p.r, hv::GlRenderer::kSkyColor.x) && near(p.g, hv::GlRenderer::kSkyColor.y) &&
+           near(p.b, hv::GlRenderer::kSkyColor.z);
+  }
+  static bool isRed(Pixel p) { return p.r > 200 && p.g < 40 && p.b < 40; }
+  static bool isBlue(Pixel p) { return p.b > 200 && p.r < 40 && p.g < 40; }
+
+  TestWorld world;
+  hv::GlRenderer renderer;
+};
+
+TEST_F(GlRendererTest, DrawsTheBoxAndTheUiOverTheSky) {
+  addBox({0.9f, 0.7f, 0.2f, 1.0f});
+  auto& ui = canvas();
+  addImage(ui, {0.05f, 0.3f}, {0.35f, 0.7f}, {1, 0, 0, 1});
+
+  auto p = frame();
+  bool flat = true;
+  for (size_t i = 4; i < p.size() && flat; i += 4)
+    flat = p[i] == p[0] && p[i + 1] == p[1] && p[i + 2] == p[2];
+  EXPECT_FALSE(flat);
+
+  EXPECT_TRUE(isRed(at(p, 0.2f, 0.5f)));
+  Pixel centre = at(p, 0.5f, 0.5f);
+  EXPECT_FALSE(isSky(centre)) << centre.r << "," << centre.g << "," << centre.b;
+  EXPECT_GT(centre.r, centre.b);  // the box's own colour, lit
+  EXPECT_TRUE(isSky(at(p, 0.9f, 0.1f)));
+  EXPECT_EQ(at(p, 0.9f, 0.1f).a, 255);
+}
+
+TEST_F(GlRendererTest, RowsComeTopDown) {
+  auto& ui = canvas();
+  addImage(ui, {0.0f, 0.5f}, {1.0f, 1.0f}, {1, 0, 0, 1});  // the upper half
+  auto p = frame();
+  EXPECT_TRUE(isRed(at(p, 0.5f, 0.1f)));
+  EXPECT_TRUE(isSky(at(p, 0.5f, 0.9f)));
+}
+
+TEST_F(GlRendererTest, SkipsWhatIsDisabledOrInactive) {
+  addBox({0.9f, 0.7f, 0.2f, 1.0f}).setEnabled(false);
+  auto& ui = canvas();
+  addImage(ui, {0.0f, 0.0f}, {0.4f, 1.0f}, {1, 0, 0, 1}).setEnabled(false);
+  addImage(ui, {0.6f, 0.0f}, {1.0f, 1.0f}, {1, 0, 0, 1}).object().setActive(false);
+  auto& off = canvas();
+  off.getComponent<hv::Canvas>()->setEnabled(false);
+  addImage(off, {0.0f, 0.0f}, {1.0f, 1.0f}, {0, 0, 1, 1});
+
+  auto p = frame();
+  for (float x : {0.2f, 0.5f, 0.8f}) EXPECT_TRUE(isSky(at(p, x, 0.5f))) << x;
+}
+
+TEST_F(GlRendererTest, ChildrenOverParentsAndFillCutsTheRect) {
+  auto& ui = canvas();
+  auto& parent = addImage(ui, {0.0f, 0.0f}, {1.0f, 1.0f}, {0, 0, 1, 1});
+  addImage(parent.object(), {0.0f, 0.0f}, {0.5f, 1.0f}, {1, 0, 0, 1});
+  auto& filled = addImage(parent.object(), {0.5f, 0.0f}, {1.0f, 1.0f}, {1, 0, 0, 1});
+  filled.filled = true;
+  filled.fillMethod = 0;
+  filled.fillOrigin = 0;
+  filled.setFillAmount(0.5f);  // covers 0.5..0.75 of the screen
+
+  auto p = frame();
+  EXPECT_TRUE(isRed(at(p, 0.25f, 0.5f)));
+  EXPECT_TRUE(isRed(at(p, 0.6f, 0.5f)));
+  EXPECT_TRUE(isBlue(at(p, 0.9f, 0.5f)));
+}
+
+TEST_F(GlRendererTest, HalfTransparentImageBlends) {
+  auto& ui = canvas();
+  addImage(ui, {0.0f, 0.0f}, {1.0f, 1.0f}, {1, 0, 0, 0.5f});
+  Pixel c = at(frame(), 0.5f, 0.5f);
+  int skyBlue = static_cast<int>(hv::GlRenderer::kSkyColor.z * 255.0f);
+  EXPECT_NEAR(c.r, (255 + static_cast<int>(hv::GlRenderer::kSkyColor.x * 255.0f)) / 2, 3);
+  EXPECT_NEAR(c.b, skyBlue / 2, 3);
+}
+
+TEST_F(GlRendererTest, WritesAPng) {
+  addBox({0.9f, 0.7f, 0.2f, 1.0f});
+  renderer.renderFrame(world.world());
+  std::string path = ::testing::TempDir() + "gl_renderer_frame.png";
+  ASSERT_TRUE(renderer.writePng(path));
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  ASSERT_GE(bytes.size(), 8u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(static_cast<unsigned char>(bytes[i]), signature[i]) << i;
+  EXPECT_FALSE(renderer.writePng("/nonexistent-dir/frame.png"));
+  std::remove(path.c_str());
+}
+
+TEST_F(GlRendererTest, TheDeepestActiveCameraDraws) {
+  auto& box = addBox({0.9f, 0.7f, 0.2f, 1.0f});
+  box.transform().setPosition({6, 0, 4});
+  auto camera = [&](glm::vec3 at, glm::vec3 target, float depth) -> hv::Camera& {
+    auto& o = world->createObject("Camera");
+    o.transform().setPosition(at);
+    o.transform().lookAt(target);
+    auto& c = o.addComponent<hv::Camera>();
+    c.depth = depth;
+    return c;
+  };
+  // The default view does not see the box, off to the side.
+  EXPECT_TRUE(isSky(at(frame(), 0.5f, 0.5f)));
+  camera({6, 0, 0}, {6, 0, 4}, 1.0f);
+  EXPECT_FALSE(isSky(at(frame(), 0.5f, 0.5f)));
+  auto& away = camera({6, 0, 0}, {6, 0, -4}, 2.0f);
+  EXPECT_TRUE(isSky(at(frame(), 0.5f, 0.5f)));
+  away.setEnabled(false);
+  EXPECT_FALSE(isSky(at(frame(), 0.5f, 0.5f)));
+  // The box beyond the far clip is cut away.
+  world->findFirst<hv::Camera>()->farClip = 2.0f;
+  EXPECT_TRUE(isSky(at(frame(), 0.5f, 0.5f)));
+}
+
+TEST(GlRendererOpen, RefusesABadSizeAndStaysClosed) {
+  hv::GlRenderer renderer;
+  for (auto [w, h] : {std::pair{0, 100}, std::pair{100, -1}, std::pair{100000, 10}}) {
+    EXPECT_FALSE(renderer.open(w, h).empty()) << w << "x" << h;
+    EXPECT_FALSE(renderer.isOpen());
+  }
+  TestWorld world;
+  renderer.renderFrame(world.world());  // closed: nothing to draw into
+  EXPECT_TRUE(renderer.readPixels().empty());
+  EXPECT_FALSE(renderer.writePng(::testing::TempDir() + "never.png"));
+}
+
+}  // namespace
