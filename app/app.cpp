@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/driver.h"
+#include "app/screenshot.h"
 #include "engine/audio/mixer_audio.h"
 #include "engine/content/json_scene_source.h"
 #include "engine/core/log.h"
@@ -26,6 +27,7 @@ std::string usage() {
   return "usage: harvona [options]\n"
          "  --headless         run without a window or sound\n"
          "  --sound            play sound (not with --headless or --drive)\n"
+         "  --screenshot FILE  write the start scene's frame after one second as PNG and exit\n"
          "  --data-dir DIR     keep saved progress in DIR\n"
          "  --drive FILE|-     read automation commands (JSON lines) from FILE or standard input\n"
          "  --content DIR      load the game's content from DIR\n"
@@ -47,6 +49,10 @@ std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
     };
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--screenshot") {
+      auto v = value("a .png file");
+      if (!v) return std::nullopt;
+      o.screenshot = *v;
     } else if (a == "--sound") {
       o.sound = true;
     } else if (a == "--help" || a == "-h") {
@@ -178,7 +184,7 @@ int runApp(const AppOptions& options) {
   fs::path dataDir;
   if (options.dataDir) {
     dataDir = *options.dataDir;
-  } else if (options.drive) {
+  } else if (options.drive || options.screenshot) {
     // An automated run never touches the player's own progress.
     std::string tmpl = (fs::temp_directory_path() / "harvona-drive-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {
@@ -200,6 +206,17 @@ int runApp(const AppOptions& options) {
       return 1;
     }
     return runDriver(*world, file, std::cout, dataDir);
+  }
+  if (options.screenshot) {
+    if (world->buildOrder().empty() || !world->loadSceneNow(world->buildOrder().front())) return 1;
+    for (int i = 0; i < 60; ++i) world->step(1.0f / 60.0f);
+    std::string error = Screenshots().take(*world, *options.screenshot);
+    if (!error.empty()) {
+      std::cerr << "harvona: " << error << "\n";
+      return 1;
+    }
+    std::cout << "wrote " << *options.screenshot << std::endl;
+    return 0;
   }
   if (options.sound && !options.headless) hv::installMixerAudio(*world);
   if (!options.headless) std::cout << "(the game window is not built yet; running without one)" << std::endl;

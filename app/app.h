@@ -13,6 +13,7 @@ namespace harvona {
 struct AppOptions {
   bool headless = false;
   bool help = false;
+  std::optional<std::string> screenshot;  // write one frame as PNG and exit
   bool sound = false;  // play sound through the audio device
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::string> drive;  // a file, or "-" for standard input

@@ -91,6 +91,7 @@ json Driver::dispatch(const json& c) {
   if (cmd == "services") return cmdServices();
   if (cmd == "where") return cmdWhere(c);
   if (cmd == "tap") return cmdTap(c);
+  if (cmd == "screenshot") return cmdScreenshot(c);
   if (cmd == "quit") {
     quit_ = true;
     return ok();
@@ -355,6 +356,13 @@ json Driver::cmdTap(const json& c) {
   out["target"] = hit.target ? json(hit.target->path()) : json(nullptr);
   out["handled"] = hit.handler != nullptr;
   return out;
+}
+
+json Driver::cmdScreenshot(const json& c) {
+  const std::string file = str(c, "file");
+  const std::string error = screenshots_.take(world_, file);
+  if (!error.empty()) throw CommandError(error);
+  return ok({{"file", file}});
 }
 
 json Driver::cmdServices() {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/screenshot.h"
 #include "engine/core/world.h"
 
 namespace harvona {
@@ -39,11 +40,13 @@ private:
   nlohmann::json cmdServices();
   nlohmann::json cmdWhere(const nlohmann::json& c);
   nlohmann::json cmdTap(const nlohmann::json& c);
+  nlohmann::json cmdScreenshot(const nlohmann::json& c);
 
   hv::SceneObject& object(const nlohmann::json& c);
   hv::Object& component(hv::SceneObject& o, const nlohmann::json& c);
 
   hv::World& world_;
+  Screenshots screenshots_;
   bool quit_ = false;
 };
 

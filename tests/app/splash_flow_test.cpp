@@ -1,6 +1,8 @@
 // The real executable, driven from outside: consent on a fresh install, none on
 // the next start, and the menu after the splash's delay both times.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +99,25 @@ TEST_F(SplashFlow, TheAcceptButtonTakesATapAtItsPlaceOnTheScreen) {
   EXPECT_EQ(hit["handled"], true) << hit.dump();
   EXPECT_EQ(game.send({{"cmd", "pref"}, {"key", "privace_once"}})["value"], 1);
   EXPECT_FALSE(active(game, "Canvas/PrivacyPanel"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SplashFlow, AScreenshotOfTheSplashIsWrittenAsPng) {
+  DriverProcess game(dataDir);
+  step(game, 0.3);
+  const std::string file = dataDir + "/splash.png";
+  json shot = game.send({{"cmd", "screenshot"}, {"file", file}});
+  if (shot["ok"] != true && shot.value("error", "").find("no frame to take") != std::string::npos)
+    GTEST_SKIP() << shot["error"];  // no GL context on this machine
+  ASSERT_EQ(shot["ok"], true) << shot.dump();
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 8u);
+  EXPECT_EQ(bytes.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+  EXPECT_EQ(game.send({{"cmd", "screenshot"}, {"file", dataDir + "/splash.txt"}})["ok"], false);
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#include "app/screenshot.h"
+
+#include <cstdlib>
+
+#include "engine/render/gl_renderer.h"
+
+namespace harvona {
+
+Screenshots::Screenshots() = default;
+Screenshots::~Screenshots() = default;
+
+std::string Screenshots::take(hv::World& world, const std::string& file) {
+  if (file.size() < 5 || file.substr(file.size() - 4) != ".png") return "the file must end in .png";
+  if (!renderer_) {
+    // Without a display SDL's offscreen driver still gives a GL context.
+    if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    renderer_ = std::make_unique<hv::GlRenderer>();
+  }
+  const int w = world.services.screenWidth(), h = world.services.screenHeight();
+  if (!renderer_->isOpen() || renderer_->width() != w || renderer_->height() != h) {
+    std::string error = renderer_->open(w, h);
+    if (!error.empty()) return "no frame to take: " + error;
+  }
+  renderer_->renderFrame(world);
+  if (!renderer_->writePng(file)) return "cannot write " + file;
+  return {};
+}
+
+}  // namespace harvona
