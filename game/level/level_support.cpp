@@ -2,7 +2,6 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/body.h"
-#include "game/ads/orvane_ads_mediation.h"
 #include "game/shell/pref_keys.h"
 
 namespace harvona {
@@ -24,20 +23,6 @@ hv::SceneObject* element(const std::vector<hv::Ref<hv::SceneObject>>& array, int
     return array[static_cast<size_t>(index)].get();
   logContentFault(std::string(what) + " has no object at " + std::to_string(index));
   return nullptr;
-}
-
-// The level's callers rely on the controller being there; a scene started
-// without the start-up scene (tests, tools) simply asks for no ads.
-void adShowInterstitial(int adSceneId) {
-  if (auto* ads = Orvane::OrvaneAdsMediation::Instance()) ads->ShowInterstitialAd(adSceneId);
-}
-
-void adShowBanner(int adSceneId) {
-  if (auto* ads = Orvane::OrvaneAdsMediation::Instance()) ads->ShowBanner(adSceneId);
-}
-
-void adHideBanner() {
-  if (auto* ads = Orvane::OrvaneAdsMediation::Instance()) ads->HideBanner();
 }
 
 }  // namespace harvona

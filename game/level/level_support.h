@@ -1,12 +1,12 @@
 #pragma once
 // Small pieces the level's components share: the selected tractor's index, the
-// kinematic switch of a body, bounds-checked access to content arrays, and the
-// ad requests of level dialogs.
+// kinematic switch of a body and bounds-checked access to content arrays.
 #include <string>
 #include <vector>
 
 #include "engine/core/ref.h"
 #include "engine/core/world.h"
+#include "game/shell/shell.h"
 
 namespace harvona {
 
@@ -23,16 +23,6 @@ void setBodyKinematic(hv::SceneObject* object, bool kinematic);
 hv::SceneObject* element(const std::vector<hv::Ref<hv::SceneObject>>& array, int index, const char* what);
 template <class T>
 const T* element(const std::vector<T>& array, int index, const char* what);
-
-// Activates or deactivates an object that may be missing.
-inline void setActive(hv::SceneObject* o, bool on) {
-  if (o) o->setActive(on);
-}
-
-// The mediation controller's calls, each skipped when there is no controller.
-void adShowInterstitial(int adSceneId);
-void adShowBanner(int adSceneId);
-void adHideBanner();
 
 void logContentFault(const std::string& what);
 

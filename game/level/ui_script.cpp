@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
+#include "game/ads/ad_calls.h"
 #include "game/level/level_support.h"
 #include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"
@@ -113,7 +114,7 @@ void UIScript::onCreate() {
 void UIScript::onStart() {
   world().listener.pause = false;
   setActive(loadingScreenBG.get(), false);
-  adHideBanner();
+  ads::hideBanner();
   const int L = currentLevel();
   if (const int* s = element(scoreArray, L, "UIScript.scoreArray")) score = *s;
   const std::string* text = element(objTextArray, L, "UIScript.objTextArray");
@@ -166,8 +167,8 @@ void UIScript::Dia_Failed() {
   world().time.timeScale = 0.0f;
   world().listener.pause = true;
   setActive(dia_failed.get(), true);
-  adShowInterstitial(1);
-  adShowBanner(1);
+  ads::showInterstitial(ads::kLevelScene);
+  ads::showBanner(ads::kLevelScene);
 }
 
 void UIScript::Dia_Success() {
@@ -179,15 +180,15 @@ void UIScript::Dia_Success() {
   setActive(dia_success.get(), true);
   prefs.setInt(keys::kTotalScore, prefs.getInt(keys::kTotalScore) + score);
   world().time.timeScale = 0.0f;
-  adShowInterstitial(1);
-  adShowBanner(1);
+  ads::showInterstitial(ads::kLevelScene);
+  ads::showBanner(ads::kLevelScene);
 }
 
 void UIScript::PauseFunction() {
   world().time.timeScale = 0.0f;
   setActive(dia_pause.get(), true);
-  adShowInterstitial(1);
-  adShowBanner(1);
+  ads::showInterstitial(ads::kLevelScene);
+  ads::showBanner(ads::kLevelScene);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -214,7 +215,7 @@ void UIScript::Btn_Resume() {
   setMusicEnabled(world(), true);
   world().time.timeScale = 1.0f;
   setActive(dia_pause.get(), false);
-  adHideBanner();
+  ads::hideBanner();
 }
 
 // What every leaving button shares, after its own steps: the load behind the
@@ -236,7 +237,7 @@ void UIScript::Btn_MainMenu() {
   EnableRespectivePanel::menuPanelNum = 1;
   world().time.timeScale = 1.0f;
   leaveFor("Menu");
-  adHideBanner();
+  ads::hideBanner();
 }
 
 void UIScript::Btn_Next() {
@@ -244,7 +245,7 @@ void UIScript::Btn_Next() {
   world().time.timeScale = 1.0f;
   EnableRespectivePanel::menuPanelNum = 3;
   leaveFor("Menu");
-  adHideBanner();
+  ads::hideBanner();
 }
 
 // Leaves the time scale as it is: the menu scene sets it when it opens.
@@ -252,7 +253,7 @@ void UIScript::BtnLevels() {
   playClickSound(world());
   EnableRespectivePanel::menuPanelNum = 3;
   leaveFor("Menu");
-  adHideBanner();
+  ads::hideBanner();
 }
 
 void UIScript::VehicleSelection() {

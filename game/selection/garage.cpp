@@ -12,7 +12,6 @@
 
 namespace harvona {
 
-using selection::setActive;
 
 namespace {
 constexpr int kPricedTractors = 4;  // entry 0 is the free tractor

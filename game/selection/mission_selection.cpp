@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/services/web_request.h"
+#include "game/ads/ad_calls.h"
 #include "game/ads/orvane_ads_mediation.h"
 #include "game/selection/garage.h"
 #include "game/selection/selection_support.h"
@@ -13,7 +14,6 @@
 
 namespace harvona {
 
-using selection::setActive;
 
 int MissionSelection::num = 0;
 bool MissionSelection::rewardPending = false;
@@ -49,8 +49,8 @@ void MissionSelection::onEnable() {
 
 void MissionSelection::onStart() {
   instance_ = this;
-  selection::adHideBanner();
-  selection::adShowBanner();
+  ads::hideBanner();
+  ads::showBanner(ads::kMenuScene);
   refreshLocks();
   if (hv::SceneObject* first = at(Buttons, 0)) setActive(first->child(0), true);
 }
@@ -61,7 +61,7 @@ void MissionSelection::onUpdate() {
     setEnabled(false);
     object().setActive(false);
     toGarage();
-    selection::adShowInterstitial();
+    ads::showInterstitial(ads::kMenuScene);
     setMenuCanvasMode(world(), kCameraMode);
   }
   if (TotalEarning) TotalEarning->text = std::to_string(world().prefs().getInt(keys::kTotalScore));
@@ -77,10 +77,10 @@ void MissionSelection::onDestroy() {
 
 // One subscription per screen object, however often it is shown.
 void MissionSelection::subscribeToRewards() {
-  auto* ads = Orvane::OrvaneAdsMediation::Instance();
-  if (!ads || (subscription_ && rewardSource_.get() == ads)) return;
-  subscription_ = ads->OnRewardedAdCompleted.add(*this, [this] { OnRewardedCompleted(); });
-  rewardSource_ = ads;
+  auto* mediation = Orvane::OrvaneAdsMediation::Instance();
+  if (!mediation || (subscription_ && rewardSource_.get() == mediation)) return;
+  subscription_ = mediation->OnRewardedAdCompleted.add(*this, [this] { OnRewardedCompleted(); });
+  rewardSource_ = mediation;
 }
 
 // ---------------------------------------------------------------- locks
@@ -136,8 +136,8 @@ void MissionSelection::Play() {
   startTask(AsynchronousLoad("GamePlay"));
   setActive(loadingUI.get(), true);
   setEnabled(false);
-  selection::adShowInterstitial();
-  selection::adHideBanner();
+  ads::showInterstitial(ads::kMenuScene);
+  ads::hideBanner();
 }
 
 hv::Task MissionSelection::AsynchronousLoad(std::string scene) {
@@ -172,7 +172,7 @@ void MissionSelection::Back() {
   object().setActive(false);
   selection::setScriptEnabled<Garrage>(SelectionPanel.get(), true);
   setEnabled(false);
-  selection::adShowInterstitial();
+  ads::showInterstitial(ads::kMenuScene);
   setMenuCanvasMode(world(), kCameraMode);
 }
 
@@ -186,7 +186,7 @@ void MissionSelection::PanelBack() {
 void MissionSelection::ShowConsoliRewarded(int n) {
   num = n;
   rewardPending = true;
-  selection::adShowRewarded();
+  ads::showRewarded(ads::kMenuScene);
 }
 
 void MissionSelection::OnRewardedCompleted() {

@@ -5,7 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/services/android_bridge.h"
 #include "engine/ui/ui_rect.h"
-#include "game/ads/orvane_ads_mediation.h"
+#include "game/ads/ad_calls.h"
 #include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"
 
@@ -40,7 +40,7 @@ void Main_Menu::onEnable() {
 void Main_Menu::onStart() {
   seedIfNeeded();
   loadLevels();
-  if (auto* ads = Orvane::OrvaneAdsMediation::Instance()) ads->ShowBanner(0);
+  ads::showBanner(ads::kMenuScene);
 }
 
 void Main_Menu::onUpdate() {
@@ -65,8 +65,7 @@ void Main_Menu::Play() {
     if (hv::Component* garage = SelectionPanel->getComponent("Garrage")) garage->setEnabled(true);
   }
   setMenuCanvasMode(world(), kCameraMode);
-  // The start-up scene creates the controller; a menu opened without it asks for nothing.
-  if (auto* ads = Orvane::OrvaneAdsMediation::Instance()) ads->ShowInterstitialAd(0);
+  ads::showInterstitial(ads::kMenuScene);
 }
 
 void Main_Menu::Settings() {

@@ -16,6 +16,11 @@ using hv::SceneObject;
 // Plays the audio source of the scene's "ClickSound" object, if there is one.
 void playClickSound(hv::World& world);
 
+// Shows or hides an object that the content may have left out.
+inline void setActive(SceneObject* o, bool on) {
+  if (o) o->setActive(on);
+}
+
 // Render modes of the menu canvas "Canvas".
 inline constexpr int kScreenOverlay = 0;
 inline constexpr int kCameraMode = 1;
