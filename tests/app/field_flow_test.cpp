@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/driver_process.h"
+#include "support/driver_test.h"
 
 using nlohmann::json;
-using testing_support::DriverProcess;
 
 namespace {
 
@@ -19,32 +18,17 @@ constexpr double kImplementBack = 2.6; // the implement behind the origin
 constexpr double kFieldZ = 70.0;       // field centre; 10 x 10 patches of 2 m
 constexpr double kSpacing = 2.0;
 
-class FieldFlow : public ::testing::Test {
+class FieldFlow : public testing_support::DriverTest {
 protected:
   void SetUp() override {
-    dataDir = testing_support::makeTempDir();
-    game = std::make_unique<DriverProcess>(dataDir);
-  }
-  void TearDown() override {
-    game.reset();
-    std::filesystem::remove_all(dataDir);
-  }
-  json send(const json& c) {
-    json a = game->send(c);
-    EXPECT_EQ(a.value("ok", false), true) << c.dump() << " -> " << a.dump();
-    return a;
+    DriverTest::SetUp();
+    launch();
   }
   void startLevel(int level, int tractor) {
-    send({{"cmd", "setpref"}, {"key", "SelectedVehicle"}, {"type", "int"}, {"value", tractor}});
-    send({{"cmd", "static"}, {"name", "General.CurrentLevel"}, {"value", level}});
-    send({{"cmd", "load"}, {"scene", "GamePlay"}});
-    send({{"cmd", "step"}, {"frames", 2}});
+    DriverTest::startLevel(level, tractor);
     tractor_ = "Tractors/Tractor" + std::to_string(tractor);
     // Held by its body's kinematic flag, the tractor goes where it is put.
-    send({{"cmd", "set"}, {"path", tractor_}, {"component", "Body"}, {"field", "isKinematic"}, {"value", true}});
-  }
-  json get(const std::string& path, const std::string& component, const std::string& field) {
-    return send({{"cmd", "get"}, {"path", path}, {"component", component}, {"field", field}})["value"];
+    set(tractor_, "Body", "isKinematic", true);
   }
   // Puts the implement's centre at (x, z) and lets a physics step see it there.
   void implementAt(double x, double z) {
@@ -65,8 +49,7 @@ protected:
                 .get<bool>();
   }
 
-  std::string dataDir, tractor_, level_;
-  std::unique_ptr<DriverProcess> game;
+  std::string tractor_, level_;
 };
 
 TEST_F(FieldFlow, TheLevelIsWonAtTheNinetyNinthOfAHundredPatches) {

@@ -7,10 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/driver_process.h"
+#include "support/driver_test.h"
 
 using nlohmann::json;
-using testing_support::DriverProcess;
 
 namespace {
 
@@ -20,33 +19,11 @@ double distance(const json& a, const json& b) {
   return std::sqrt(d);
 }
 
-class LevelFlow : public ::testing::Test {
+class LevelFlow : public testing_support::DriverTest {
 protected:
   void SetUp() override {
-    dataDir = testing_support::makeTempDir();
-    game = std::make_unique<DriverProcess>(dataDir);
-  }
-  void TearDown() override {
-    game.reset();
-    std::filesystem::remove_all(dataDir);
-  }
-
-  json send(const json& c) {
-    json a = game->send(c);
-    EXPECT_EQ(a.value("ok", false), true) << c.dump() << " -> " << a.dump();
-    return a;
-  }
-  void startLevel(int level, int tractor) {
-    send({{"cmd", "setpref"}, {"key", "SelectedVehicle"}, {"type", "int"}, {"value", tractor}});
-    send({{"cmd", "static"}, {"name", "General.CurrentLevel"}, {"value", level}});
-    send({{"cmd", "load"}, {"scene", "GamePlay"}});
-    send({{"cmd", "step"}, {"frames", 2}});
-    ASSERT_EQ(send({{"cmd", "scene"}})["scene"], "GamePlay");
-  }
-  json step(double seconds) { return send({{"cmd", "step"}, {"seconds", seconds}}); }
-  bool active(const std::string& path) { return send({{"cmd", "active"}, {"path", path}})["activeInHierarchy"]; }
-  json get(const std::string& path, const std::string& component, const std::string& field) {
-    return send({{"cmd", "get"}, {"path", path}, {"component", component}, {"field", field}})["value"];
+    DriverTest::SetUp();
+    launch();
   }
   json position(const std::string& path) { return get(path, "Transform", "position"); }
   void hold(const std::string& key, bool down) { send({{"cmd", "hold"}, {"key", key}, {"down", down}}); }
@@ -67,9 +44,6 @@ protected:
     return ok;
   }
   int hearts() { return get("Tractors/Tractor0", "forReSpawn", "numberOfHearts"); }
-
-  std::string dataDir;
-  std::unique_ptr<DriverProcess> game;
 };
 
 // Level 4 hauls a trolley along two checkpoints to a bay; its ditch lies at x = 40.

@@ -8,20 +8,19 @@
 
 #include <gtest/gtest.h>
 
-#include "support/driver_process.h"
+#include "support/driver_test.h"
 
 using nlohmann::json;
-using testing_support::DriverProcess;
 
 namespace {
 
 const std::string kTractor = "Tractors/Tractor0";
 
-class TransportFlow : public ::testing::Test {
+class TransportFlow : public testing_support::DriverTest {
 protected:
   void SetUp() override {
-    dataDir = testing_support::makeTempDir();
-    game = std::make_unique<DriverProcess>(dataDir);
+    DriverTest::SetUp();
+    launch();
     // Level 4 hauls: the waiting trolley behind the tractor, the bay 120 m ahead.
     send({{"cmd", "static"}, {"name", "General.CurrentLevel"}, {"value", 4}});
     send({{"cmd", "load"}, {"scene", "GamePlay"}});
@@ -29,23 +28,6 @@ protected:
     step(4.2);
     set(kTractor, "Body", "isKinematic", false);
   }
-  void TearDown() override {
-    game.reset();
-    std::filesystem::remove_all(dataDir);
-  }
-  json send(const json& c) {
-    json a = game->send(c);
-    EXPECT_EQ(a.value("ok", false), true) << c.dump() << " -> " << a.dump();
-    return a;
-  }
-  json step(double s) { return send({{"cmd", "step"}, {"seconds", s}}); }
-  json get(const std::string& path, const std::string& component, const std::string& field) {
-    return send({{"cmd", "get"}, {"path", path}, {"component", component}, {"field", field}})["value"];
-  }
-  void set(const std::string& path, const std::string& component, const std::string& field, const json& value) {
-    send({{"cmd", "set"}, {"path", path}, {"component", component}, {"field", field}, {"value", value}});
-  }
-  bool active(const std::string& path) { return send({{"cmd", "active"}, {"path", path}})["activeInHierarchy"]; }
   double z() { return get(kTractor, "Transform", "position")[2]; }
   // Holds `kmh` (negative backwards) with the steering on the line x = 0,
   // heading +z, until `done`; then brakes gently (a hard stop folds the trolley).
@@ -76,8 +58,6 @@ protected:
     ASSERT_TRUE(drive(-3.0, [&] { return active(kTractor + "/Trolley"); }, 5.0));
   }
 
-  std::string dataDir;
-  std::unique_ptr<DriverProcess> game;
 };
 
 TEST_F(TransportFlow, CoupleHaulAndParkWithTheBayLeftAndReenteredOnce) {

@@ -8,34 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include "support/driver_process.h"
+#include "support/driver_test.h"
 
 using nlohmann::json;
-using testing_support::DriverProcess;
 
 namespace {
 
-class WholeGame : public ::testing::Test {
+class WholeGame : public testing_support::DriverTest {
 protected:
-  void SetUp() override { dataDir = testing_support::makeTempDir(); }
-  void TearDown() override {
-    game.reset();
-    std::filesystem::remove_all(dataDir);
-  }
-  void launch() { game = std::make_unique<DriverProcess>(dataDir); }
-  json send(const json& c) {
-    json a = game->send(c);
-    EXPECT_EQ(a.value("ok", false), true) << c.dump() << " -> " << a.dump();
-    return a;
-  }
-  void click(const std::string& path) { send({{"cmd", "click"}, {"path", path}}); }
-  json step(double s) { return send({{"cmd", "step"}, {"seconds", s}}); }
-  bool active(const std::string& path) { return send({{"cmd", "active"}, {"path", path}})["activeInHierarchy"]; }
-  json pref(const std::string& key) { return send({{"cmd", "pref"}, {"key", key}})["value"]; }
   void setCoins(int coins) {
     send({{"cmd", "setpref"}, {"key", "TotalScore"}, {"type", "int"}, {"value", coins}});
   }
-  std::string scene() { return send({{"cmd", "scene"}})["scene"]; }
   // Asynchronous loads build on a worker thread in real time.
   bool stepUntilScene(const std::string& name) {
     for (int i = 0; i < 1000 && scene() != name; ++i) {
@@ -44,9 +27,6 @@ protected:
     }
     return scene() == name;
   }
-
-  std::string dataDir;
-  std::unique_ptr<DriverProcess> game;
 };
 
 TEST_F(WholeGame, FromConsentToAWonLevelAndBackWithEverythingKept) {

@@ -1,0 +1,55 @@
+#pragma once
+// A test that plays the real executable through its driver: a fresh data folder,
+// the process, and the commands the end-to-end suites all use. Every command is
+// expected to succeed; a failed one fails the test with the command and answer.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/driver_process.h"
+
+namespace testing_support {
+
+class DriverTest : public ::testing::Test {
+protected:
+  void SetUp() override { dataDir = makeTempDir(); }
+  void TearDown() override {
+    game.reset();
+    std::filesystem::remove_all(dataDir);
+  }
+  // Starts (or starts again) the program on the same data folder.
+  void launch() { game = std::make_unique<DriverProcess>(dataDir); }
+
+  nlohmann::json send(const nlohmann::json& c) {
+    nlohmann::json a = game->send(c);
+    EXPECT_EQ(a.value("ok", false), true) << c.dump() << " -> " << a.dump();
+    return a;
+  }
+  nlohmann::json step(double seconds) { return send({{"cmd", "step"}, {"seconds", seconds}}); }
+  void click(const std::string& path) { send({{"cmd", "click"}, {"path", path}}); }
+  bool active(const std::string& path) { return send({{"cmd", "active"}, {"path", path}})["activeInHierarchy"]; }
+  nlohmann::json get(const std::string& path, const std::string& component, const std::string& field) {
+    return send({{"cmd", "get"}, {"path", path}, {"component", component}, {"field", field}})["value"];
+  }
+  void set(const std::string& path, const std::string& component, const std::string& field,
+           const nlohmann::json& value) {
+    send({{"cmd", "set"}, {"path", path}, {"component", component}, {"field", field}, {"value", value}});
+  }
+  nlohmann::json pref(const std::string& key) { return send({{"cmd", "pref"}, {"key", key}})["value"]; }
+  std::string scene() { return send({{"cmd", "scene"}})["scene"]; }
+  // Loads "GamePlay" for a level and tractor, as the mission selection would.
+  void startLevel(int level, int tractor) {
+    send({{"cmd", "setpref"}, {"key", "SelectedVehicle"}, {"type", "int"}, {"value", tractor}});
+    send({{"cmd", "static"}, {"name", "General.CurrentLevel"}, {"value", level}});
+    send({{"cmd", "load"}, {"scene", "GamePlay"}});
+    send({{"cmd", "step"}, {"frames", 2}});
+    ASSERT_EQ(scene(), "GamePlay");
+  }
+
+  std::string dataDir;
+  std::unique_ptr<DriverProcess> game;
+};
+
+}  // namespace testing_support
