@@ -13,9 +13,10 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "engine/render/camera.h"
+#include "engine/render/gl_program.h"
 #include "engine/render/mesh_renderer.h"
-#include "engine/ui/graphic.h"
-#include "engine/ui/ui_rect.h"
+#include "engine/render/texture_cache.h"
+#include "engine/render/ui_renderer.h"
 
 // Only this file writes PNGs; static keeps stb's symbols out of the library's.
 #define STB_IMAGE_WRITE_STATIC
@@ -35,8 +36,6 @@ constexpr glm::vec3 kEye{0.0f, 1.0f, -5.0f};
 constexpr float kFieldOfView = 60.0f;  // degrees, vertical
 // From the sun towards the ground.
 const glm::vec3 kSunDirection = glm::normalize(glm::vec3(-0.4f, -1.0f, 0.3f));
-
-const char* kVersion = "#version 330 core\n";
 
 const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -60,23 +59,6 @@ out vec4 fragColor;
 void main() {
   float sun = max(dot(normalize(vNormal), -uSunDirection), 0.0);
   fragColor = vec4(uColor.rgb * (0.35 + 0.65 * sun), uColor.a);
-}
-)";
-
-const char* kFlatVertex = R"(
-layout(location = 0) in vec2 aCorner;
-uniform vec4 uRect;  // left, bottom, right, top in clip space
-void main() {
-  gl_Position = vec4(mix(uRect.xy, uRect.zw, aCorner), 0.0, 1.0);
-}
-)";
-
-const char* kFlatFragment = R"(
-precision mediump float;
-uniform vec4 uColor;
-out vec4 fragColor;
-void main() {
-  fragColor = uColor;
 }
 )";
 
@@ -203,49 +185,6 @@ GpuMesh upload(const Geometry& g) {
   return m;
 }
 
-GLuint compile(GLenum kind, const char* body, std::string& error) {
-  GLuint s = glCreateShader(kind);
-  const char* parts[2] = {kVersion, body};
-  glShaderSource(s, 2, parts, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("shader did not compile: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
-  GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-  if (!vs) return 0;
-  GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, vs);
-  glAttachShader(p, fs);
-  glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("shaders did not link: ") + log;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
-
 // Projection times view of the drawing camera, or of the default view.
 glm::mat4 cameraMatrix(World& world, float aspect) {
   const Camera* best = nullptr;
@@ -274,11 +213,11 @@ struct GlRenderer::Gl {
   bool video = false;
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
-  GLuint meshProgram = 0, flatProgram = 0;
+  GLuint meshProgram = 0;
   GLint uModel = -1, uViewProjection = -1, uNormalMatrix = -1, uMeshColor = -1, uSun = -1;
-  GLint uRect = -1, uFlatColor = -1;
   std::array<GpuMesh, 5> meshes{};  // indexed by PrimitiveMesh
-  GLuint quadVao = 0, quadVbo = 0;
+  std::unique_ptr<UiRenderer> ui;
+  std::unique_ptr<TextureCache> textures;
   GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
 
   ~Gl() {
@@ -288,27 +227,30 @@ struct GlRenderer::Gl {
         glDeleteBuffers(1, &m.ibo);
         glDeleteVertexArrays(1, &m.vao);
       }
-      glDeleteBuffers(1, &quadVbo);
-      glDeleteVertexArrays(1, &quadVao);
+      ui.reset();
+      textures.reset();
       glDeleteFramebuffers(1, &fbo);
       glDeleteRenderbuffers(1, &colorBuffer);
       glDeleteRenderbuffers(1, &depthBuffer);
       glDeleteProgram(meshProgram);
-      glDeleteProgram(flatProgram);
     }
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
     if (video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   }
 
-  std::string build(int width, int height) {
+  bool visible = false;
+
+  std::string build(int width, int height, bool shown) {
+    visible = shown;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlError("no video");
     video = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     window = SDL_CreateWindow("Harvona", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
-                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+                              shown ? SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI
+                                    : SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) return sdlError("no window");
     context = SDL_GL_CreateContext(window);
     if (!context) return sdlError("no GL 3.3 core context");
@@ -316,17 +258,13 @@ struct GlRenderer::Gl {
     if (epoxy_gl_version() < 33) return "GL 3.3 needed, driver has " + std::to_string(epoxy_gl_version());
 
     std::string error;
-    meshProgram = link(kMeshVertex, kMeshFragment, error);
+    meshProgram = linkProgram(kMeshVertex, kMeshFragment, error);
     if (!meshProgram) return error;
-    flatProgram = link(kFlatVertex, kFlatFragment, error);
-    if (!flatProgram) return error;
     uModel = glGetUniformLocation(meshProgram, "uModel");
     uViewProjection = glGetUniformLocation(meshProgram, "uViewProjection");
     uNormalMatrix = glGetUniformLocation(meshProgram, "uNormalMatrix");
     uMeshColor = glGetUniformLocation(meshProgram, "uColor");
     uSun = glGetUniformLocation(meshProgram, "uSunDirection");
-    uRect = glGetUniformLocation(flatProgram, "uRect");
-    uFlatColor = glGetUniformLocation(flatProgram, "uColor");
 
     meshes[static_cast<int>(PrimitiveMesh::Box)] = upload(box());
     meshes[static_cast<int>(PrimitiveMesh::Cylinder)] = upload(cylinder());
@@ -334,29 +272,27 @@ struct GlRenderer::Gl {
     meshes[static_cast<int>(PrimitiveMesh::Plane)] = upload(plane());
     meshes[static_cast<int>(PrimitiveMesh::Cone)] = upload(cone());
 
-    const float corners[8] = {0, 0, 1, 0, 0, 1, 1, 1};
-    glGenVertexArrays(1, &quadVao);
-    glBindVertexArray(quadVao);
-    glGenBuffers(1, &quadVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
-    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-    glBindVertexArray(0);
+    textures = std::make_unique<TextureCache>();
+    ui = std::make_unique<UiRenderer>();
+    error = ui->init();
+    if (!error.empty()) return error;
 
     // The frame lives in our own buffers: the window's may be hidden, scaled or absent.
     glGenRenderbuffers(1, &colorBuffer);
+    glGenRenderbuffers(1, &depthBuffer);
+    glGenFramebuffers(1, &fbo);
+    return frameSize(width, height) ? std::string() : "offscreen frame incomplete";
+  }
+
+  bool frameSize(int width, int height) {
     glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glGenRenderbuffers(1, &depthBuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return "offscreen frame incomplete";
-    return {};
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
   }
 
   bool current() { return SDL_GL_MakeCurrent(window, context) == 0; }
@@ -365,13 +301,13 @@ struct GlRenderer::Gl {
 GlRenderer::GlRenderer() = default;
 GlRenderer::~GlRenderer() = default;
 
-std::string GlRenderer::open(int width, int height) {
+std::string GlRenderer::open(int width, int height, bool visible) {
   gl_.reset();
   width_ = height_ = 0;
   if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
     return "frame size " + std::to_string(width) + "x" + std::to_string(height) + " out of range";
   auto gl = std::make_unique<Gl>();
-  std::string error = gl->build(width, height);
+  std::string error = gl->build(width, height, visible);
   if (!error.empty()) return error;
   gl_ = std::move(gl);
   width_ = width;
@@ -380,6 +316,30 @@ std::string GlRenderer::open(int width, int height) {
 }
 
 bool GlRenderer::isOpen() const { return gl_ != nullptr; }
+
+SDL_Window* GlRenderer::sdlWindow() const { return gl_ ? gl_->window : nullptr; }
+
+bool GlRenderer::resize(int width, int height) {
+  if (!gl_ || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) return false;
+  if (width == width_ && height == height_) return true;
+  if (!gl_->current() || !gl_->frameSize(width, height)) return false;
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+void GlRenderer::present() {
+  if (!gl_ || !gl_->visible || !gl_->current()) return;
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(gl_->window, &w, &h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, gl_->fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glViewport(0, 0, w, h);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  SDL_GL_SwapWindow(gl_->window);
+}
 
 void GlRenderer::renderFrame(World& world) {
   if (!gl_ || !gl_->current()) return;
@@ -413,48 +373,9 @@ void GlRenderer::renderFrame(World& world) {
     }
   }, false);
 
+  glBindVertexArray(0);
   // User interface over it.
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(g.flatProgram);
-  glBindVertexArray(g.quadVao);
-  glm::vec2 screen{static_cast<float>(world.services.screenWidth()), static_cast<float>(world.services.screenHeight())};
-  if (screen.x > 0 && screen.y > 0) {
-    std::vector<Canvas*> canvases;
-    for (auto* c : world.findAll<Canvas>())
-      if (c->isActiveAndEnabled()) canvases.push_back(c);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    auto drawImages = [&](SceneObject& o) {
-      for (auto* image : o.getComponents<Image>()) {
-        if (!image->isActiveAndEnabled() || image->color.w <= 0.0f) continue;
-        // A canvas fills the screen.
-        Rect full{0, 0, screen.x, screen.y};
-        if (!o.getComponent<Canvas>()) {
-          auto* rect = o.getComponent<UiRect>();
-          if (!rect) continue;
-          full = rect->screenRect(screen);
-        }
-        Rect r = image->filledRect(full);
-        if (r.w <= 0 || r.h <= 0) continue;
-        glm::vec4 clip{r.x / screen.x * 2 - 1, r.y / screen.y * 2 - 1, (r.x + r.w) / screen.x * 2 - 1,
-                       (r.y + r.h) / screen.y * 2 - 1};
-        glUniform4fv(g.uRect, 1, glm::value_ptr(clip));
-        glUniform4fv(g.uFlatColor, 1, glm::value_ptr(image->color));
-        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-      }
-    };
-    // Parents before children; a nested canvas is drawn in its own turn.
-    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-      drawImages(o);
-      for (int i = 0; i < o.childCount(); ++i) {
-        SceneObject* c = o.child(i);
-        if (c->activeInHierarchy() && !c->getComponent<Canvas>()) walk(*c);
-      }
-    };
-    for (auto* c : canvases) walk(c->object());
-  }
+  g.ui->draw(world, {width_, height_}, *g.textures);
   glBindVertexArray(0);
   glFinish();
 }

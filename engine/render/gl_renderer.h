@@ -17,6 +17,8 @@
 
 #include "engine/core/world.h"
 
+struct SDL_Window;
+
 namespace hv {
 
 class GlRenderer : public System {
@@ -28,12 +30,20 @@ public:
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  // Creates a hidden window and its context. Empty on success, else why it
-  // failed (no display, no driver, no GL 3.3); the renderer then stays closed.
-  std::string open(int width, int height);
+  // Creates a window and its context: hidden (frames only for reading back) or
+  // shown, resizable, for a player. Empty on success, else why it failed (no
+  // display, no driver, no GL 3.3); the renderer then stays closed.
+  std::string open(int width, int height, bool visible = false);
   bool isOpen() const;
   int width() const { return width_; }
   int height() const { return height_; }
+
+  // The window, for the window layer's events, title and full screen; null while closed.
+  SDL_Window* sdlWindow() const;
+  // The frame takes a new size (the window's drawable pixels); false when out of range.
+  bool resize(int width, int height);
+  // Shows the last frame in a visible window and swaps; nothing for a hidden one.
+  void present();
 
   // Does nothing while closed.
   void renderFrame(World& world);
