@@ -1,10 +1,13 @@
 #include "app/driver.h"
 
+#include "app/screen_probe.h"
+
 #include <cmath>
 #include <iostream>
 
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/ui_rect.h"
 #include "engine/ui/ui_system.h"
@@ -92,6 +95,9 @@ json Driver::dispatch(const json& c) {
   if (cmd == "where") return cmdWhere(c);
   if (cmd == "tap") return cmdTap(c);
   if (cmd == "screenshot") return cmdScreenshot(c);
+  if (cmd == "drawn") return cmdDrawn(c);
+  if (cmd == "hit") return cmdHit(c);
+  if (cmd == "buttons") return cmdButtons();
   if (cmd == "quit") {
     quit_ = true;
     return ok();
@@ -342,20 +348,68 @@ json Driver::cmdWhere(const json& c) {
              {"screen", {screen.x, screen.y}}});
 }
 
-json Driver::cmdTap(const json& c) {
+namespace {
+
+glm::vec2 windowPoint(const json& c) {
   auto num = [&](const char* key) {
     auto it = c.find(key);
     if (it == c.end() || !it->is_number()) throw CommandError(std::string("\"") + key + "\" must be a number");
     return it->get<float>();
   };
-  auto& ui = hv::UiSystem::of(world_);
-  const glm::vec2 point = hv::fromWindowPoint({num("x"), num("y")}, ui.screen());
-  const hv::UiHit hit = ui.hitTest(point);
-  ui.tap(point);
+  return {num("x"), num("y")};
+}
+
+json hitAnswer(const hv::UiHit& hit) {
   json out = ok();
   out["target"] = hit.target ? json(hit.target->path()) : json(nullptr);
   out["handled"] = hit.handler != nullptr;
+  out["handler"] = hit.handler ? json(hit.handler->object().path()) : json(nullptr);
   return out;
+}
+
+}  // namespace
+
+json Driver::cmdTap(const json& c) {
+  auto& ui = hv::UiSystem::of(world_);
+  const glm::vec2 point = hv::fromWindowPoint(windowPoint(c), ui.screen());
+  const hv::UiHit hit = ui.hitTest(point);
+  ui.tap(point);
+  return hitAnswer(hit);
+}
+
+json Driver::cmdHit(const json& c) {
+  auto& ui = hv::UiSystem::of(world_);
+  return hitAnswer(ui.hitTest(hv::fromWindowPoint(windowPoint(c), ui.screen())));
+}
+
+json Driver::cmdButtons() {
+  json out = json::array();
+  for (auto* b : world_.findAll<hv::Button>())
+    if (b->canReceive()) out.push_back(b->object().path());
+  return ok({{"buttons", out}});
+}
+
+// By path, or by the label a player reads: the first active Text showing exactly `text`.
+json Driver::cmdDrawn(const json& c) {
+  hv::SceneObject* target = nullptr;
+  if (c.contains("text")) {
+    const std::string text = str(c, "text");
+    for (auto* t : world_.findAll<hv::Text>())
+      if (t->isActiveAndEnabled() && t->text == text) {
+        target = &t->object();
+        break;
+      }
+    if (!target) throw CommandError("no active text reads '" + text + "'");
+  } else {
+    target = &object(c);
+  }
+  std::string error;
+  hv::GlRenderer* renderer = screenshots_.frame(world_, error);
+  if (!renderer) throw CommandError(error);
+  const DrawnArea a = drawnArea(world_, *renderer, *target);
+  if (!a.pixels) throw CommandError("nothing of '" + target->path() + "' is drawn");
+  return ok({{"path", target->path()}, {"x", a.x}, {"y", a.y}, {"pixels", a.pixels},
+             {"left", a.left}, {"top", a.top}, {"width", a.width}, {"height", a.height}});
 }
 
 json Driver::cmdScreenshot(const json& c) {

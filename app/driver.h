@@ -41,6 +41,9 @@ private:
   nlohmann::json cmdWhere(const nlohmann::json& c);
   nlohmann::json cmdTap(const nlohmann::json& c);
   nlohmann::json cmdScreenshot(const nlohmann::json& c);
+  nlohmann::json cmdDrawn(const nlohmann::json& c);
+  nlohmann::json cmdHit(const nlohmann::json& c);
+  nlohmann::json cmdButtons();
 
   hv::SceneObject& object(const nlohmann::json& c);
   hv::Object& component(hv::SceneObject& o, const nlohmann::json& c);

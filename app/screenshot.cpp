@@ -9,8 +9,7 @@ namespace harvona {
 Screenshots::Screenshots() = default;
 Screenshots::~Screenshots() = default;
 
-std::string Screenshots::take(hv::World& world, const std::string& file) {
-  if (file.size() < 5 || file.substr(file.size() - 4) != ".png") return "the file must end in .png";
+hv::GlRenderer* Screenshots::frame(hv::World& world, std::string& error) {
   if (!renderer_) {
     // Without a display SDL's offscreen driver still gives a GL context.
     if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
@@ -19,11 +18,22 @@ std::string Screenshots::take(hv::World& world, const std::string& file) {
   }
   const int w = world.services.screenWidth(), h = world.services.screenHeight();
   if (!renderer_->isOpen() || renderer_->width() != w || renderer_->height() != h) {
-    std::string error = renderer_->open(w, h);
-    if (!error.empty()) return "no frame to take: " + error;
+    error = renderer_->open(w, h);
+    if (!error.empty()) {
+      error = "no frame to take: " + error;
+      return nullptr;
+    }
   }
   renderer_->renderFrame(world);
-  if (!renderer_->writePng(file)) return "cannot write " + file;
+  return renderer_.get();
+}
+
+std::string Screenshots::take(hv::World& world, const std::string& file) {
+  if (file.size() < 5 || file.substr(file.size() - 4) != ".png") return "the file must end in .png";
+  std::string error;
+  hv::GlRenderer* renderer = frame(world, error);
+  if (!renderer) return error;
+  if (!renderer->writePng(file)) return "cannot write " + file;
   return {};
 }
 

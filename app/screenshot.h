@@ -18,6 +18,9 @@ public:
   // Renders the world's current frame at its screen size into `file` (a .png);
   // an empty string, or what went wrong.
   std::string take(hv::World& world, const std::string& file);
+  // The renderer, open at the world's screen size with its current frame drawn;
+  // null and `error` set when there is none.
+  hv::GlRenderer* frame(hv::World& world, std::string& error);
 
 private:
   std::unique_ptr<hv::GlRenderer> renderer_;

@@ -1,0 +1,72 @@
+// Whole frames as the window shows them, at 1280x720: the game's step and the
+// drawing of the scene and the interface, read back complete (glFinish), on
+// whatever GL the machine has (Mesa's llvmpipe without a GPU). The peak memory
+// counter is the process's high-water mark after the frames.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include "app/app.h"
+#include "engine/core/log.h"
+#include "engine/prefs/preferences.h"
+#include "engine/render/gl_renderer.h"
+#include "game/shell/shell.h"
+
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+double peakMegabytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+void drawFrames(benchmark::State& state, hv::World& world) {
+  if (!getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  hv::GlRenderer renderer;
+  std::string error = renderer.open(1280, 720);
+  if (!error.empty()) return state.SkipWithError(("no GL: " + error).c_str());
+  world.services.setScreenSize(1280, 720);
+  for (auto _ : state) {
+    world.step(kDt);
+    renderer.renderFrame(world);
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peakMB"] = peakMegabytes();
+}
+
+std::unique_ptr<hv::World> gameWorld() {
+  hv::Log::instance().setEcho(false);
+  return harvona::makeGameWorld(harvona::defaultContentDir(), hv::makeMemoryPreferences());
+}
+
+// The main menu as a player first meets it (consent given).
+void BM_DrawnMenuFrame(benchmark::State& state) {
+  auto world = gameWorld();
+  world->prefs().setInt("FirstTime", 1);
+  if (!world->loadSceneNow("Menu")) return state.SkipWithError("Menu did not load");
+  for (int i = 0; i < 30; ++i) world->step(kDt);
+  drawFrames(state, *world);
+}
+BENCHMARK(BM_DrawnMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Level 0 seen from the driving camera with the tractor driving.
+void BM_DrawnLevelFrame(benchmark::State& state) {
+  auto world = gameWorld();
+  harvona::General::CurrentLevel = static_cast<int>(state.range(0));
+  if (!world->loadSceneNow("GamePlay")) return state.SkipWithError("GamePlay did not load");
+  for (int i = 0; i < 10; ++i) world->step(kDt);
+  auto show = [&](const char* path, bool on) {
+    if (hv::SceneObject* o = world->findPath(path)) o->setActive(on);
+  };
+  show("Farmer", false);
+  show("FarmerCamera", false);
+  show("DriveCamera", true);
+  show("DriveCanvas", true);
+  for (int i = 0; i < 300; ++i) world->step(kDt);
+  drawFrames(state, *world);
+}
+BENCHMARK(BM_DrawnLevelFrame)->Arg(0)->Arg(4)->Arg(17)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
