@@ -6,6 +6,7 @@
 #include "game/level/field_work.h"
 #include "game/level/parking.h"
 #include "game/level/register.h"
+#include "game/level/scenery.h"
 #include "game/selection/register.h"
 #include "game/shell/shell.h"
 #include "packages/character/register.h"
@@ -26,6 +27,7 @@ void registerGameTypes() {
   registerLevelRouteTypes();
   registerParkingTypes();
   registerFieldWorkTypes();
+  registerSceneryTypes();
 }
 
 }  // namespace harvona
