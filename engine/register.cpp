@@ -8,8 +8,10 @@
 #include "engine/physics/joint.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
+#include "engine/ui/round_mask.h"
 #include "engine/ui/scrollbar.h"
 #include "engine/ui/ui_rect.h"
 
@@ -21,7 +23,8 @@ void registerEngineTypes() {
                             &Button::staticType(), &AudioSource::staticType(), &AnimationController::staticType(),
                             &Animation::staticType(), &MeshRenderer::staticType()})
     r.add(*t);
-  for (const TypeInfo* t : {&RawImage::staticType(), &Scrollbar::staticType(), &Camera::staticType()}) r.add(*t);
+  for (const TypeInfo* t : {&RawImage::staticType(), &Scrollbar::staticType(), &Camera::staticType(),
+                            &RoundMask::staticType(), &RenderSettings::staticType()}) r.add(*t);
   for (const TypeInfo* t : {&Body::staticType(), &BoxCollider::staticType(), &SphereCollider::staticType(),
                             &CapsuleCollider::staticType(), &HingeJoint::staticType(), &BallJoint::staticType()})
     r.add(*t);

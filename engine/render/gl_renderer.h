@@ -1,11 +1,8 @@
 #pragma once
 // Draws the world with OpenGL 3.3 core into an offscreen frame the size of the
-// window: the primitive meshes of every active, enabled MeshRenderer under one
-// sun, seen from the drawing Camera (camera.h), or without one from (0, 1, -5)
-// looking at the origin; then every
-// active, enabled Image of every active, enabled Canvas as a flat rectangle (its
-// filled part, alpha blended), canvases by sorting order, children over
-// parents. UI layout uses the services' screen size, stretched over the frame.
+// window: the 3D scene (scene_pass.h: meshes, light and shadows, fog, sky)
+// seen from the drawing Camera (camera.h), then the user interface over it
+// (ui_renderer.h).
 //
 // Shaders keep to what GLES 3.0 also has, so the same sources can serve there.
 #include <cstdint>
@@ -16,6 +13,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/world.h"
+#include "engine/render/scene_pass.h"
 
 struct SDL_Window;
 
@@ -23,8 +21,6 @@ namespace hv {
 
 class GlRenderer : public System {
 public:
-  static constexpr glm::vec4 kSkyColor{0.53f, 0.74f, 0.92f, 1.0f};
-
   GlRenderer();
   ~GlRenderer() override;
   GlRenderer(const GlRenderer&) = delete;
@@ -42,12 +38,22 @@ public:
   SDL_Window* sdlWindow() const;
   // The frame takes a new size (the window's drawable pixels); false when out of range.
   bool resize(int width, int height);
+  // Samples per pixel for smooth edges, 0 for none: a shown window on a GPU
+  // starts with 4, anything else (hidden frames, software drivers) with none.
+  // Returns what took effect (the driver's most at most); 0 while closed.
+  int setMultisampling(int samples);
+  int multisampling() const;
   // Shows the last frame in a visible window and swaps; nothing for a hidden one.
   void present();
 
-  // Does nothing while closed.
+  // Does nothing while closed. Returns once the frame is queued, not drawn:
+  // readPixels, writePng and present wait for it as they need.
   void renderFrame(World& world);
   void lateFrame(World& world) override { renderFrame(world); }
+  // Waits until the queued frames are drawn (for timing them).
+  void finish();
+  // What the last frame's scene pass drew.
+  ScenePass::Stats sceneStats() const;
 
   // The last frame, RGBA, top row first; empty while closed.
   std::vector<uint8_t> readPixels();

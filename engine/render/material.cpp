@@ -17,6 +17,8 @@ void Codec<Material>::read(Material& m, const nlohmann::json& j, RefContext& c) 
         Codec<std::string>::read(out.texture, value, c);
       else if (key == "textureOffset")
         Codec<glm::vec2>::read(out.textureOffset, value, c);
+      else if (key == "textureScale")
+        Codec<glm::vec2>::read(out.textureScale, value, c);
       else
         throw FieldError("unknown key");
     } catch (const FieldError& e) {
@@ -30,7 +32,8 @@ nlohmann::json Codec<Material>::write(const Material& m, RefContext& c) {
   return {{"name", m.name},
           {"color", Codec<glm::vec4>::write(m.color, c)},
           {"texture", m.texture},
-          {"textureOffset", Codec<glm::vec2>::write(m.textureOffset, c)}};
+          {"textureOffset", Codec<glm::vec2>::write(m.textureOffset, c)},
+          {"textureScale", Codec<glm::vec2>::write(m.textureScale, c)}};
 }
 
 }  // namespace hv

@@ -29,8 +29,13 @@ public:
   const Texture& get(const Resources& resources, const std::string& name);
   void clear();
 
+  // Sharper textures seen at a slant (ground, roads), up to what the driver
+  // offers; 1 for none. For the textures loaded from then on.
+  void setAnisotropy(float samples) { anisotropy_ = samples; }
+
 private:
   std::unordered_map<std::string, Texture> textures_;
+  float anisotropy_ = 1.0f;
 };
 
 }  // namespace hv

@@ -1,19 +1,54 @@
 #include "engine/ui/ui_rect.h"
 
+#include "engine/core/scene_object.h"
+
 namespace hv {
 
-Rect UiRect::screenRect(glm::vec2 screen) const {
+namespace {
+
+// Where a rectangle lies in its parent's layout space, and how its own layout
+// space (where its children are placed) maps to the screen: screen = offset +
+// factor * point. A rectangle's scale acts about its pivot on it and all below.
+struct Placement {
+  Rect rect;
+  glm::vec2 offset{0.0f};
+  glm::vec2 factor{1.0f};
+};
+
+Placement place(const UiRect& r, glm::vec2 screen) {
   Rect parent{0, 0, screen.x, screen.y};
-  SceneObject* p = object().parent();
+  glm::vec2 offset{0.0f}, factor{1.0f};
+  SceneObject* p = r.object().parent();
   if (p && !p->getComponent<Canvas>())
-    if (auto* pr = p->getComponent<UiRect>()) parent = pr->screenRect(screen);
-  glm::vec2 lo{parent.x + parent.w * anchorMin.x, parent.y + parent.h * anchorMin.y};
-  glm::vec2 hi{parent.x + parent.w * anchorMax.x, parent.y + parent.h * anchorMax.y};
-  glm::vec2 size = (hi - lo) + sizeDelta;
-  glm::vec2 anchorRef = lo + (hi - lo) * pivot;
-  glm::vec2 origin = anchorRef + anchoredPosition - size * pivot;
-  return Rect{origin.x, origin.y, size.x, size.y};
+    if (auto* pr = p->getComponent<UiRect>()) {
+      Placement pp = place(*pr, screen);
+      parent = pp.rect;
+      offset = pp.offset;
+      factor = pp.factor;
+    }
+  glm::vec2 lo{parent.x + parent.w * r.anchorMin.x, parent.y + parent.h * r.anchorMin.y};
+  glm::vec2 hi{parent.x + parent.w * r.anchorMax.x, parent.y + parent.h * r.anchorMax.y};
+  glm::vec2 size = (hi - lo) + r.sizeDelta;
+  glm::vec2 anchorRef = lo + (hi - lo) * r.pivot;
+  glm::vec2 origin = anchorRef + r.anchoredPosition - size * r.pivot;
+  const glm::vec2 pivotPoint = origin + size * r.pivot;
+  const glm::vec2 scale{r.transform().localScale()};
+  // x -> offset + factor * (pivotPoint + scale * (x - pivotPoint))
+  return {Rect{origin.x, origin.y, size.x, size.y}, offset + factor * (pivotPoint - scale * pivotPoint), factor * scale};
 }
+
+}  // namespace
+
+Rect UiRect::screenRect(glm::vec2 screen) const {
+  const Placement p = place(*this, screen);
+  // The rectangle itself is scaled by the map of its parent and its own scale.
+  glm::vec2 a = p.offset + p.factor * glm::vec2(p.rect.x, p.rect.y);
+  glm::vec2 b = p.offset + p.factor * glm::vec2(p.rect.x + p.rect.w, p.rect.y + p.rect.h);
+  glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+  return Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+glm::vec2 UiRect::screenScale(glm::vec2 screen) const { return glm::abs(place(*this, screen).factor); }
 
 const TypeInfo& Canvas::staticType() {
   static const TypeInfo info = TypeBuilder<Canvas>("Canvas")

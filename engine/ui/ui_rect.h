@@ -30,8 +30,12 @@ public:
   float rotation = 0.0f;  // degrees about the screen normal
 
   // The rectangle on a screen of the given size, through the parents' rectangles
-  // up to the canvas (which fills the screen).
+  // up to the canvas (which fills the screen). The object's scale (x, y) shrinks
+  // or grows it and everything under it about its pivot: a scale of 0 leaves
+  // nothing to see or hit.
   Rect screenRect(glm::vec2 screen) const;
+  // How much this object's and its parents' scales enlarge it (text sizes follow).
+  glm::vec2 screenScale(glm::vec2 screen) const;
 };
 
 }  // namespace hv

@@ -78,10 +78,10 @@ protected:
     return {q[0], q[1], q[2], q[3]};
   }
 
-  static bool isSky(Pixel p) {
-    auto near = [](int v, float c) { return std::abs(v - static_cast<int>(c * 255.0f + 0.5f)) <= 2; };
-    return near(p.r, hv::GlRenderer::kSkyColor.x) && near(p.g, hv::GlRenderer::kSkyColor.y) &&
-           near(p.b, hv::GlRenderer::kSkyColor.z);
+  // The sky is blue over everything, the test boxes are orange.
+  static bool isBox(Pixel p) { return p.r > p.b + 60; }
+  static bool same(Pixel a, Pixel b) {
+    return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2 && std::abs(a.a - b.a) <= 2;
   }
   static bool isRed(Pixel p) { return p.r > 200 && p.g < 40 && p.b < 40; }
   static bool isBlue(Pixel p) { return p.b > 200 && p.r < 40 && p.g < 40; }
@@ -91,6 +91,7 @@ protected:
 };
 
 TEST_F(GlRendererTest, DrawsTheBoxAndTheUiOverTheSky) {
+  auto sky = frame();
   addBox({0.9f, 0.7f, 0.2f, 1.0f});
   auto& ui = canvas();
   addImage(ui, {0.05f, 0.3f}, {0.35f, 0.7f}, {1, 0, 0, 1});
@@ -103,22 +104,29 @@ TEST_F(GlRendererTest, DrawsTheBoxAndTheUiOverTheSky) {
 
   EXPECT_TRUE(isRed(at(p, 0.2f, 0.5f)));
   Pixel centre = at(p, 0.5f, 0.5f);
-  EXPECT_FALSE(isSky(centre)) << centre.r << "," << centre.g << "," << centre.b;
-  EXPECT_GT(centre.r, centre.b);  // the box's own colour, lit
-  EXPECT_TRUE(isSky(at(p, 0.9f, 0.1f)));
+  EXPECT_TRUE(isBox(centre)) << centre.r << "," << centre.g << "," << centre.b;
+  EXPECT_TRUE(same(at(p, 0.9f, 0.1f), at(sky, 0.9f, 0.1f)));
   EXPECT_EQ(at(p, 0.9f, 0.1f).a, 255);
 }
 
 TEST_F(GlRendererTest, RowsComeTopDown) {
+  auto sky = frame();
   auto& ui = canvas();
   addImage(ui, {0.0f, 0.5f}, {1.0f, 1.0f}, {1, 0, 0, 1});  // the upper half
   auto p = frame();
   EXPECT_TRUE(isRed(at(p, 0.5f, 0.1f)));
-  EXPECT_TRUE(isSky(at(p, 0.5f, 0.9f)));
+  EXPECT_TRUE(same(at(p, 0.5f, 0.9f), at(sky, 0.5f, 0.9f)));
 }
 
 TEST_F(GlRendererTest, SkipsWhatIsDisabledOrInactive) {
+  auto sky = frame();
   addBox({0.9f, 0.7f, 0.2f, 1.0f}).setEnabled(false);
+  addBox({0.9f, 0.7f, 0.2f, 1.0f}).object().setActive(false);
+  auto& parent = world->createObject("Parent");
+  parent.setActive(false);
+  world->createObject("Child", &parent).addComponent<hv::MeshRenderer>();
+  addBox({0.9f, 0.7f, 0.2f, 0.0f});                                  // wholly transparent
+  addBox({0.9f, 0.7f, 0.2f, 1.0f}).transform().setLocalScale({0, 1, 1});  // flattened to nothing
   auto& ui = canvas();
   addImage(ui, {0.0f, 0.0f}, {0.4f, 1.0f}, {1, 0, 0, 1}).setEnabled(false);
   addImage(ui, {0.6f, 0.0f}, {1.0f, 1.0f}, {1, 0, 0, 1}).object().setActive(false);
@@ -127,7 +135,9 @@ TEST_F(GlRendererTest, SkipsWhatIsDisabledOrInactive) {
   addImage(off, {0.0f, 0.0f}, {1.0f, 1.0f}, {0, 0, 1, 1});
 
   auto p = frame();
-  for (float x : {0.2f, 0.5f, 0.8f}) EXPECT_TRUE(isSky(at(p, x, 0.5f))) << x;
+  for (float x : {0.2f, 0.5f, 0.8f}) EXPECT_TRUE(same(at(p, x, 0.5f), at(sky, x, 0.5f))) << x;
+  EXPECT_EQ(renderer.sceneStats().drawn, 0);
+  EXPECT_EQ(renderer.sceneStats().drawCalls, 0);
 }
 
 TEST_F(GlRendererTest, ChildrenOverParentsAndFillCutsTheRect) {
@@ -147,12 +157,13 @@ TEST_F(GlRendererTest, ChildrenOverParentsAndFillCutsTheRect) {
 }
 
 TEST_F(GlRendererTest, HalfTransparentImageBlends) {
+  Pixel sky = at(frame(), 0.5f, 0.5f);
   auto& ui = canvas();
   addImage(ui, {0.0f, 0.0f}, {1.0f, 1.0f}, {1, 0, 0, 0.5f});
   Pixel c = at(frame(), 0.5f, 0.5f);
-  int skyBlue = static_cast<int>(hv::GlRenderer::kSkyColor.z * 255.0f);
-  EXPECT_NEAR(c.r, (255 + static_cast<int>(hv::GlRenderer::kSkyColor.x * 255.0f)) / 2, 3);
-  EXPECT_NEAR(c.b, skyBlue / 2, 3);
+  EXPECT_NEAR(c.r, (255 + sky.r) / 2, 3);
+  EXPECT_NEAR(c.b, sky.b / 2, 3);
+  EXPECT_EQ(c.a, 255);
 }
 
 TEST_F(GlRendererTest, WritesAPng) {
@@ -181,16 +192,41 @@ TEST_F(GlRendererTest, TheDeepestActiveCameraDraws) {
     return c;
   };
   // The default view does not see the box, off to the side.
-  EXPECT_TRUE(isSky(at(frame(), 0.5f, 0.5f)));
+  EXPECT_FALSE(isBox(at(frame(), 0.5f, 0.5f)));
   camera({6, 0, 0}, {6, 0, 4}, 1.0f);
-  EXPECT_FALSE(isSky(at(frame(), 0.5f, 0.5f)));
+  EXPECT_TRUE(isBox(at(frame(), 0.5f, 0.5f)));
   auto& away = camera({6, 0, 0}, {6, 0, -4}, 2.0f);
-  EXPECT_TRUE(isSky(at(frame(), 0.5f, 0.5f)));
+  EXPECT_FALSE(isBox(at(frame(), 0.5f, 0.5f)));
+  camera({6, 0, 0}, {6, 0, -4}, 1.0f);  // a tie: the first one keeps drawing
   away.setEnabled(false);
-  EXPECT_FALSE(isSky(at(frame(), 0.5f, 0.5f)));
+  EXPECT_TRUE(isBox(at(frame(), 0.5f, 0.5f)));
   // The box beyond the far clip is cut away.
   world->findFirst<hv::Camera>()->farClip = 2.0f;
-  EXPECT_TRUE(isSky(at(frame(), 0.5f, 0.5f)));
+  EXPECT_FALSE(isBox(at(frame(), 0.5f, 0.5f)));
+}
+
+TEST_F(GlRendererTest, MultisamplingSmoothsTheEdges) {
+  auto sky = frame();
+  auto& tilted = addBox({0.9f, 0.1f, 0.1f, 1.0f});
+  tilted.transform().setLocalEulerAngles({0, 0, 30});
+  tilted.transform().setPosition({0, 1, -3});  // facing the eye square on: one flat colour
+  // Pixels neither the face's colour nor the sky's: blends along the edges.
+  auto blended = [&](const std::vector<uint8_t>& p) {
+    Pixel face = at(p, 0.5f, 0.5f);
+    int n = 0;
+    for (float y = 0; y < 1; y += 1.0f / kHeight)
+      for (float x = 0; x < 1; x += 1.0f / kWidth) n += !same(at(p, x, y), face) && !same(at(p, x, y), at(sky, x, y));
+    return n;
+  };
+  EXPECT_EQ(renderer.multisampling(), 0) << "hidden frames start without";
+  EXPECT_EQ(blended(frame()), 0);
+  ASSERT_EQ(renderer.setMultisampling(4), 4);
+  EXPECT_GT(blended(frame()), 100);
+  ASSERT_TRUE(renderer.resize(kWidth + 2, kHeight)) << "the multisampled buffers follow the frame";
+  EXPECT_EQ(renderer.readPixels().size(), static_cast<size_t>((kWidth + 2) * kHeight * 4));
+  ASSERT_TRUE(renderer.resize(kWidth, kHeight));
+  EXPECT_EQ(renderer.setMultisampling(0), 0);
+  EXPECT_EQ(blended(frame()), 0);
 }
 
 TEST(GlRendererOpen, RefusesABadSizeAndStaysClosed) {

@@ -18,19 +18,20 @@ std::string sceneWith(const std::string& renderer) {
 TEST(MeshRenderer, FieldsComeFromTheSceneByName) {
   TestWorld w;
   ASSERT_TRUE(w.loadText(sceneWith(R"({"type": "MeshRenderer", "enabled": false, "mesh": "cone",
-      "material": {"name": "Seeded", "color": [0.2, 0.7, 0.1, 1], "texture": "soil", "textureOffset": [0.5, 0.25]}})")));
+      "material": {"name": "Seeded", "color": [0.2, 0.7, 0.1, 1], "texture": "soil", "textureOffset": [0.5, 0.25], "textureScale": [4, 2]}})")));
   auto* r = w->findPath("Patch")->getComponent<hv::MeshRenderer>();
   ASSERT_NE(r, nullptr);
   EXPECT_FALSE(r->enabled());
   EXPECT_EQ(r->mesh, hv::PrimitiveMesh::Cone);
-  EXPECT_EQ(r->material, (hv::Material{"Seeded", {0.2f, 0.7f, 0.1f, 1}, "soil", {0.5f, 0.25f}}));
+  EXPECT_EQ(r->material, (hv::Material{"Seeded", {0.2f, 0.7f, 0.1f, 1}, "soil", {0.5f, 0.25f}, {4, 2}}));
 
-  // A default renderer: a white box with no texture.
+  // A default renderer: a white box with no texture, drawn once across.
   ASSERT_TRUE(w.loadText(sceneWith(R"({"type": "MeshRenderer"})")));
   r = w->findPath("Patch")->getComponent<hv::MeshRenderer>();
   EXPECT_TRUE(r->enabled());
   EXPECT_EQ(r->mesh, hv::PrimitiveMesh::Box);
   EXPECT_EQ(r->material, hv::Material{});
+  EXPECT_EQ(r->material.textureScale, glm::vec2(1.0f));
 }
 
 TEST(MeshRenderer, EveryPrimitiveNameReadsBackAsItself) {

@@ -1,0 +1,10 @@
+#include "engine/ui/round_mask.h"
+
+namespace hv {
+
+const TypeInfo& RoundMask::staticType() {
+  static const TypeInfo info = TypeBuilder<RoundMask>("RoundMask").build();
+  return info;
+}
+
+}  // namespace hv
