@@ -13,6 +13,7 @@
 
 #include "app/driver.h"
 #include "app/screenshot.h"
+#include "app/window_run.h"
 #include "engine/audio/mixer_audio.h"
 #include "engine/content/json_scene_source.h"
 #include "engine/core/log.h"
@@ -25,8 +26,10 @@ namespace fs = std::filesystem;
 
 std::string usage() {
   return "usage: harvona [options]\n"
+         "  (no options)       play in a window with sound; F11 switches full screen\n"
          "  --headless         run without a window or sound\n"
-         "  --sound            play sound (not with --headless or --drive)\n"
+         "  --sound            play sound without a window too (not with --drive)\n"
+         "  --mute             play in the window without sound\n"
          "  --screenshot FILE  write the start scene's frame after one second as PNG and exit\n"
          "  --data-dir DIR     keep saved progress in DIR\n"
          "  --drive FILE|-     read automation commands (JSON lines) from FILE or standard input\n"
@@ -55,6 +58,8 @@ std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
       o.screenshot = *v;
     } else if (a == "--sound") {
       o.sound = true;
+    } else if (a == "--mute") {
+      o.mute = true;
     } else if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--data-dir") {
@@ -127,6 +132,8 @@ std::set<std::string> clickableButtons(hv::World& world) {
   return out;
 }
 
+}  // namespace
+
 bool loadFirstScene(hv::World& world) {
   if (world.buildOrder().empty()) {
     hv::logError("the build list has no scenes");
@@ -134,8 +141,6 @@ bool loadFirstScene(hv::World& world) {
   }
   return world.loadSceneNow(world.buildOrder().front());
 }
-
-}  // namespace
 
 int runHeadless(hv::World& world, std::istream& in, std::ostream& out) {
   world.onSceneLoaded([&out](hv::Scene& s) { out << "scene: " << s.name << std::endl; });
@@ -218,8 +223,12 @@ int runApp(const AppOptions& options) {
     std::cout << "wrote " << *options.screenshot << std::endl;
     return 0;
   }
-  if (options.sound && !options.headless) hv::installMixerAudio(*world);
-  if (!options.headless) std::cout << "(the game window is not built yet; running without one)" << std::endl;
+  if (!options.headless) {
+    std::string why;
+    if (auto code = runWindow(*world, WindowRunOptions{.sound = !options.mute}, why)) return *code;
+    std::cout << "harvona: no display (" << why << "); running without a window" << std::endl;
+  }
+  if (options.sound) hv::installMixerAudio(*world);
   return runHeadless(*world, std::cin, std::cout);
 }
 

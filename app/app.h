@@ -14,7 +14,8 @@ struct AppOptions {
   bool headless = false;
   bool help = false;
   std::optional<std::string> screenshot;  // write one frame as PNG and exit
-  bool sound = false;  // play sound through the audio device
+  bool sound = false;  // --sound: sound in a run without a window too
+  bool mute = false;   // --mute: no sound in the window
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::string> drive;  // a file, or "-" for standard input
   std::filesystem::path contentDir;
@@ -34,10 +35,15 @@ std::filesystem::path defaultContentDir();
 std::unique_ptr<hv::World> makeGameWorld(const std::filesystem::path& contentDir,
                                          std::unique_ptr<hv::Preferences> prefs, uint32_t seed = 1);
 
+// Loads the build list's first scene now; false (logged) when there is none or it fails.
+bool loadFirstScene(hv::World& world);
+
 // Runs in real time without a window, printing the scene flow; typed lines click
 // buttons by path. Returns the exit code.
 int runHeadless(hv::World& world, std::istream& in, std::ostream& out);
 
+// The window run (no --headless, --drive or --screenshot) falls back to the run
+// without a window, with one line saying why, when no window opens.
 int runApp(const AppOptions& options);
 
 }  // namespace harvona

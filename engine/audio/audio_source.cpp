@@ -1,5 +1,8 @@
 #include "engine/audio/audio_source.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace hv {
 
 void AudioSource::play() {
@@ -23,6 +26,10 @@ float AudioSource::effectiveVolume() const {
   return volume * l.volume;
 }
 
+float AudioSource::effectivePitch() const {
+  return std::isfinite(pitch) ? std::clamp(pitch, kMinPitch, kMaxPitch) : 1.0f;
+}
+
 void AudioSource::onEnable() {
   if (playOnAwake) play();
 }
@@ -36,6 +43,7 @@ const TypeInfo& AudioSource::staticType() {
                                    .field("loop", &AudioSource::loop)
                                    .field("playOnAwake", &AudioSource::playOnAwake)
                                    .field("mute", &AudioSource::mute)
+                                   .field("pitch", &AudioSource::pitch)
                                    .method("Play", &AudioSource::play)
                                    .method("Stop", &AudioSource::stop)
                                    .build();

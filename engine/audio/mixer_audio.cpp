@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio/pitch_resampler.h"
 #include "engine/core/log.h"
 
 namespace hv {
@@ -16,6 +17,22 @@ constexpr int kInitialChannels = 16;
 constexpr int kMaxChannels = 256;  // beyond this a new sound is dropped, not the device
 
 }  // namespace
+
+// The channel itself plays the chunk endlessly; this effect replaces what it
+// mixes with the chunk read at the source's pitch, so the channel's own length
+// no longer matters.
+struct MixerAudioSystem::Resampler : PitchResampler {
+  using PitchResampler::PitchResampler;
+  static void effect(int, void* stream, int len, void* self) {
+    auto* r = static_cast<Resampler*>(self);
+    r->fill(static_cast<int16_t*>(stream), static_cast<size_t>(len) / (sizeof(int16_t) * r->channels()));
+  }
+};
+
+MixerAudioSystem::Slot::Slot() = default;
+MixerAudioSystem::Slot::Slot(Slot&&) noexcept = default;
+MixerAudioSystem::Slot& MixerAudioSystem::Slot::operator=(Slot&&) noexcept = default;
+MixerAudioSystem::Slot::~Slot() = default;
 
 MixerAudioSystem::MixerAudioSystem(World& world) : world_(world) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -31,13 +48,15 @@ MixerAudioSystem::MixerAudioSystem(World& world) : world_(world) {
   Mix_AllocateChannels(kInitialChannels);
   channels_.resize(kInitialChannels);
   Uint16 format = 0;
-  int outChannels = 0;
-  Mix_QuerySpec(&outputRate_, &format, &outChannels);
+  Mix_QuerySpec(&outputRate_, &format, &outputChannels_);
+  canResample_ = format == AUDIO_S16SYS && outputChannels_ > 0;
+  if (!canResample_) logWarning("sound pitch is off: the audio device does not take 16-bit samples");
 }
 
 MixerAudioSystem::~MixerAudioSystem() {
   if (!open_) return;
   Mix_HaltChannel(-1);
+  channels_.clear();
   for (auto& [name, c] : chunks_)
     if (c) Mix_FreeChunk(c);
   Mix_CloseAudio();
@@ -68,8 +87,21 @@ void MixerAudioSystem::applyVolume(int channel, const AudioSource& source) {
 
 int MixerAudioSystem::channelOf(const AudioSource& source) const {
   for (size_t i = 0; i < channels_.size(); ++i)
-    if (channels_[i].get() == &source) return static_cast<int>(i);
+    if (channels_[i].source.get() == &source) return static_cast<int>(i);
   return -1;
+}
+
+float MixerAudioSystem::channelPitch(const AudioSource& source) const {
+  int ch = channelOf(source);
+  if (ch < 0) return 0.0f;
+  const Resampler* r = channels_[ch].resampler.get();
+  return r ? r->rate() : 1.0f;
+}
+
+void MixerAudioSystem::release(int channel) {
+  Mix_HaltChannel(channel);
+  channels_[channel].source.reset();
+  channels_[channel].resampler.reset();
 }
 
 void MixerAudioSystem::play(AudioSource& source) {
@@ -77,13 +109,10 @@ void MixerAudioSystem::play(AudioSource& source) {
   Mix_Chunk* c = chunk(source.clip);
   if (!c) return;
   // Playing again restarts rather than layering a second copy.
-  if (int old = channelOf(source); old >= 0) {
-    Mix_HaltChannel(old);
-    channels_[old].reset();
-  }
+  if (int old = channelOf(source); old >= 0) release(old);
   int ch = -1;
   for (size_t i = 0; i < channels_.size() && ch < 0; ++i)
-    if (!channels_[i] && !Mix_Playing(static_cast<int>(i))) ch = static_cast<int>(i);
+    if (!channels_[i].source && !Mix_Playing(static_cast<int>(i))) ch = static_cast<int>(i);
   if (ch < 0) {
     int n = static_cast<int>(channels_.size());
     if (n >= kMaxChannels) {
@@ -95,21 +124,33 @@ void MixerAudioSystem::play(AudioSource& source) {
     Mix_AllocateChannels(n);
     channels_.resize(n);
   }
-  // The volume is set before the first sample is mixed.
+  Slot& slot = channels_[ch];
+  // The volume, like the resampler, is in place before the first sample is mixed.
   applyVolume(ch, source);
-  if (Mix_PlayChannel(ch, c, source.loop ? -1 : 0) < 0) {
+  const bool resample = canResample_ && (source.loop || source.effectivePitch() != 1.0f);
+  if (resample) {
+    auto r = std::make_unique<Resampler>(reinterpret_cast<const int16_t*>(c->abuf),
+                                         c->alen / (sizeof(int16_t) * outputChannels_), outputChannels_, source.loop);
+    r->setRate(source.effectivePitch());
+    if (Mix_RegisterEffect(ch, &Resampler::effect, nullptr, r.get()) == 0) {
+      logWarning("sound clip '" + source.clip + "' plays without pitch: " + Mix_GetError());
+    } else {
+      slot.resampler = std::move(r);
+    }
+  }
+  if (Mix_PlayChannel(ch, c, source.loop || slot.resampler ? -1 : 0) < 0) {
     logWarning("sound clip '" + source.clip + "' does not play: " + Mix_GetError());
+    Mix_UnregisterAllEffects(ch);
+    slot.resampler.reset();
     return;
   }
   if (paused_) Mix_Pause(ch);
-  channels_[ch] = Ref<AudioSource>(source);
+  slot.source = Ref<AudioSource>(source);
 }
 
 void MixerAudioSystem::stop(AudioSource& source) {
   int ch = channelOf(source);
-  if (ch < 0) return;
-  Mix_HaltChannel(ch);
-  channels_[ch].reset();
+  if (ch >= 0) release(ch);
 }
 
 float MixerAudioSystem::clipLength(const std::string& clip) {
@@ -123,30 +164,46 @@ float MixerAudioSystem::clipLength(const std::string& clip) {
   return static_cast<float>(c->alen) / static_cast<float>(bytesPerFrame * rate);
 }
 
+void MixerAudioSystem::setSuspended(bool suspended) {
+  suspended_ = suspended;
+  // No frames run while suspended, so this cannot wait for the late frame.
+  applyPause();
+}
+
+void MixerAudioSystem::applyPause() {
+  if (!open_) return;
+  const bool wanted = world_.listener.pause || suspended_;
+  if (wanted == paused_) return;
+  paused_ = wanted;
+  if (paused_) {
+    Mix_Pause(-1);
+    Mix_PauseMusic();
+  } else {
+    Mix_Resume(-1);
+    Mix_ResumeMusic();
+  }
+}
+
 void MixerAudioSystem::lateFrame(World& world) {
   if (!open_) return;
-  if (world.listener.pause != paused_) {
-    paused_ = world.listener.pause;
-    if (paused_)
-      Mix_Pause(-1);
-    else
-      Mix_Resume(-1);
-  }
+  applyPause();
   for (size_t i = 0; i < channels_.size(); ++i) {
     const int ch = static_cast<int>(i);
-    AudioSource* s = channels_[i].get();
+    Slot& slot = channels_[i];
+    AudioSource* s = slot.source.get();
     if (!s) {
       // The source was destroyed without a stop reaching us.
-      if (Mix_Playing(ch)) Mix_HaltChannel(ch);
-      channels_[i].reset();
+      if (Mix_Playing(ch) || slot.resampler) release(ch);
       continue;
     }
-    if (!s->isPlaying() || !Mix_Playing(ch)) {
-      Mix_HaltChannel(ch);
-      channels_[i].reset();
+    const bool playedOut = !Mix_Playing(ch) || (slot.resampler && slot.resampler->ended());
+    if (!s->isPlaying() || playedOut) {
+      release(ch);
+      if (playedOut) s->finished();
       continue;
     }
     applyVolume(ch, *s);
+    if (slot.resampler) slot.resampler->setRate(s->effectivePitch());
   }
 }
 

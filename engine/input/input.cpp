@@ -1,5 +1,7 @@
 #include "engine/input/input.h"
 
+#include <cmath>
+
 namespace hv {
 
 namespace {
@@ -31,15 +33,30 @@ void Input::hold(Key k, bool down) { queued_.push_back({k, down, false}); }
 
 void Input::tap(Key k) { queued_.push_back({k, true, true}); }
 
+void Input::setAxis(Axis a, float value) { queuedAxes_.emplace_back(a, std::isfinite(value) ? value : 0.0f); }
+
 void Input::beginFrame() {
   previous_ = state_;
   for (Key k : releaseNext_) state_[idx(k)] = false;
   releaseNext_.clear();
+  std::array<bool, kKeys> wentDown{}, letGoNext{};
   for (const auto& c : queued_) {
-    state_[idx(c.key)] = c.down;
-    if (c.tap) releaseNext_.push_back(c.key);
+    const size_t i = idx(c.key);
+    if (c.down) {
+      state_[i] = true;
+      wentDown[i] = true;
+      letGoNext[i] = c.tap;
+    } else if (wentDown[i]) {
+      letGoNext[i] = true;  // pressed and let go since the last frame: seen for this one
+    } else {
+      state_[i] = false;
+    }
   }
   queued_.clear();
+  for (size_t i = 0; i < kKeys; ++i)
+    if (letGoNext[i]) releaseNext_.push_back(static_cast<Key>(i));
+  for (const auto& [a, v] : queuedAxes_) axes_[static_cast<size_t>(a)] = v;
+  queuedAxes_.clear();
 }
 
 }  // namespace hv

@@ -1,7 +1,8 @@
 #pragma once
-// Keyboard state per frame. Changes from the window or the automation driver are
-// queued and take effect at the start of the next frame, so "down this frame"
-// and "up this frame" are well defined.
+// Keyboard and gamepad state per frame. Changes from the window or the automation
+// driver are queued and take effect at the start of the next frame, so "down this
+// frame" and "up this frame" are well defined. A key pressed and let go between
+// two frames is still down for one frame.
 #include <array>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ enum class Key {
   Count
 };
 
+// Analog controls (a gamepad): SteerX and MoveX -1 left .. 1 right, MoveY -1 back
+// .. 1 forward, Throttle, Brake and Handbrake 0..1.
+enum class Axis { SteerX, Throttle, Brake, Handbrake, MoveX, MoveY, Count };
+
 std::optional<Key> keyFromName(std::string_view name);
 const char* keyName(Key key);
 
@@ -29,26 +34,32 @@ public:
   bool getKeyUp(Key k) const { return !state_[idx(k)] && previous_[idx(k)]; }
   // The back key of a phone is Escape here.
   bool backPressed() const { return getKeyDown(Key::Escape); }
+  float axis(Axis a) const { return axes_[static_cast<size_t>(a)]; }
 
   // Held state from the next frame on.
   void hold(Key k, bool down);
   // Down in the next frame, up in the one after.
   void tap(Key k);
+  // The axis reads `value` from the next frame on; not a number reads 0.
+  void setAxis(Axis a, float value);
 
   // Called by the world at the start of each frame.
   void beginFrame();
 
 private:
   static size_t idx(Key k) { return static_cast<size_t>(k); }
+  static constexpr size_t kKeys = static_cast<size_t>(Key::Count);
   struct Change {
     Key key;
     bool down;
     bool tap;
   };
-  std::array<bool, static_cast<size_t>(Key::Count)> state_{};
-  std::array<bool, static_cast<size_t>(Key::Count)> previous_{};
+  std::array<bool, kKeys> state_{};
+  std::array<bool, kKeys> previous_{};
   std::vector<Change> queued_;
   std::vector<Key> releaseNext_;
+  std::array<float, static_cast<size_t>(Axis::Count)> axes_{};
+  std::vector<std::pair<Axis, float>> queuedAxes_;
 };
 
 }  // namespace hv

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/bullet_access.h"
+#include "engine/ui/ui_rect.h"
 
 namespace hv::character {
 
@@ -76,6 +77,33 @@ struct BlockingSweep : btCollisionWorld::ClosestConvexResultCallback {
 void TouchStick::SetX(float x) { set({x, value.y}); }
 void TouchStick::SetY(float y) { set({value.x, y}); }
 void TouchStick::set(glm::vec2 v) { value = withinReach(v); }
+
+void TouchStick::Release() {
+  value = glm::vec2(0.0f);
+  grabbedBy_ = -1;
+}
+
+void TouchStick::pointerDown(const PointerEvent& e) {
+  if (grabbedBy_ >= 0) return;  // a second finger does not take it over
+  grabbedBy_ = e.pointerId;
+  value = glm::vec2(0.0f);
+}
+
+void TouchStick::pointerDrag(const PointerEvent& e) {
+  if (e.pointerId != grabbedBy_) return;
+  const UiRect* rect = object().getComponent<UiRect>();
+  if (!rect) return;
+  const Rect r = rect->screenRect(e.screen);
+  const float radius = 0.5f * std::min(r.w, r.h);
+  if (!(radius > 0.0f)) return;
+  set((e.position - e.pressPosition) / radius);
+}
+
+void TouchStick::pointerUp(const PointerEvent& e) {
+  if (e.pointerId == grabbedBy_) Release();
+}
+
+glm::vec2 gamepadStick(const Input& input) { return withinReach({input.axis(Axis::MoveX), input.axis(Axis::MoveY)}); }
 
 glm::vec2 keyboardStick(const Input& input) {
   auto held = [&](Key a, Key b) { return input.getKey(a) || input.getKey(b); };
@@ -150,8 +178,11 @@ void ThirdPersonCharacter::onFixedUpdate() {
   const Input& input = world().input;
   const glm::vec2 keys = keyboardStick(input);
   const glm::vec2 touch = stick && stick->isActiveAndEnabled() ? withinReach(stick->value) : glm::vec2(0.0f);
-  const bool fromStick = glm::length(touch) > glm::length(keys);
-  const glm::vec2 push = fromStick ? touch : keys;
+  const glm::vec2 pad = gamepadStick(input);
+  // Either stick is analog: its reach sets the pace.
+  const glm::vec2 analog = glm::length(pad) > glm::length(touch) ? pad : touch;
+  const bool fromStick = glm::length(analog) > glm::length(keys);
+  const glm::vec2 push = fromStick ? analog : keys;
   const float amount = glm::length(push);
 
   if (amount < kDeadZone) {

@@ -66,6 +66,14 @@ DrivingInput keyboardDrivingInput(const Input& input) {
   return in;
 }
 
+DrivingInput gamepadDrivingInput(const Input& input) {
+  DrivingInput in;
+  in.throttle = input.axis(Axis::Throttle) - input.axis(Axis::Brake);
+  in.steer = input.axis(Axis::SteerX);
+  in.handbrake = input.axis(Axis::Handbrake) > 0.5f;
+  return in.clamped();
+}
+
 // Bullet's vehicle divides by the chassis mass, which a kinematic body does not
 // have: it sits out every step in which its body is frozen or out of the world.
 struct CarController::Guarded : btRaycastVehicle {
@@ -239,6 +247,7 @@ void CarController::onFixedUpdate() {
   if (driven(world()) == this) {
     in = strongest(in, touchDrivingInput(world()).clamped());
     in = strongest(in, keyboardDrivingInput(world().input));
+    in = strongest(in, gamepadDrivingInput(world().input));
   }
   input_ = in;
   const btVector3 velocity = body_->rigidBody()->getLinearVelocity();

@@ -3,10 +3,10 @@
 // to its Body; the wheel objects below it mark where the suspension is mounted.
 // Front wheels (ahead of the wheels' mean z) steer; all four drive.
 //
-// Input comes from three sources, combined per axis (the strongest wins):
-// the keyboard and the on-screen controls, both only for the car the active
-// DrivingCamera follows, and the automation fields throttle/brake/steer/handbrake,
-// which always count.
+// Input comes from four sources, combined per axis (the strongest wins):
+// the keyboard, a gamepad and the on-screen controls, all only for the car the
+// active DrivingCamera follows, and the automation fields
+// throttle/brake/steer/handbrake, which always count.
 #include <memory>
 #include <vector>
 
@@ -42,6 +42,9 @@ DrivingInput strongest(const DrivingInput& a, const DrivingInput& b);
 // Arrows or WASD: up/W forward, down/S reverse, left/A and right/D steer; space
 // is the handbrake.
 DrivingInput keyboardDrivingInput(const Input& input);
+// The gamepad's axes: the stick steers, the right trigger drives and the left one
+// brakes and then reverses (as the down key), a held handbrake button.
+DrivingInput gamepadDrivingInput(const Input& input);
 
 class CarController : public Component {
   HV_TYPE(CarController, Component)

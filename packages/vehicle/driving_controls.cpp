@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/ui_rect.h"
 
 namespace hv::vehicle {
 
@@ -87,6 +88,46 @@ void SteeringWheel::contribute(DrivingInput& sum) const {
   sum.steer += std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
 }
 
+std::optional<float> SteeringWheel::angleOf(const PointerEvent& e) const {
+  const UiRect* rect = object().getComponent<UiRect>();
+  if (!rect) return std::nullopt;
+  const Rect r = rect->screenRect(e.screen);
+  const glm::vec2 d = e.position - glm::vec2(r.x + r.w * 0.5f, r.y + r.h * 0.5f);
+  // Right at the centre the angle jumps about with every pixel.
+  if (glm::length(d) < 0.1f * 0.5f * std::min(r.w, r.h) || glm::length(d) < 1e-3f) return std::nullopt;
+  return glm::degrees(std::atan2(d.y, d.x));
+}
+
+void SteeringWheel::pointerDown(const PointerEvent& e) {
+  if (grabbedBy_ >= 0) return;  // a second finger does not take it over
+  grabbedBy_ = e.pointerId;
+  turned_ = 0.0f;
+  lastAngle_ = angleOf(e).value_or(0.0f);
+  SetValue(0.0f);
+}
+
+void SteeringWheel::pointerDrag(const PointerEvent& e) {
+  if (e.pointerId != grabbedBy_) return;
+  const std::optional<float> angle = angleOf(e);
+  if (!angle) return;
+  // Screen angles grow anticlockwise (y up); turning clockwise steers right.
+  const float step = std::remainder(*angle - lastAngle_, 360.0f);
+  lastAngle_ = *angle;
+  const float lock = std::isfinite(lockAngle) && lockAngle > 1.0f ? lockAngle : 1.0f;
+  turned_ = std::clamp(turned_ - step, -lock, lock);
+  SetValue(turned_ / lock);
+}
+
+void SteeringWheel::pointerUp(const PointerEvent& e) {
+  if (e.pointerId == grabbedBy_) letGo();
+}
+
+void SteeringWheel::letGo() {
+  grabbedBy_ = -1;
+  turned_ = 0.0f;
+  value = 0.0f;
+}
+
 // ---------------------------------------------------------------- canvas
 
 void DrivingCanvas::apply(int mode) {
@@ -145,6 +186,7 @@ const TypeInfo& HandbrakeButton::staticType() {
 const TypeInfo& SteeringWheel::staticType() {
   static const TypeInfo info = TypeBuilder<SteeringWheel>("SteeringWheel")
                                    .field("value", &SteeringWheel::value)
+                                   .field("lockAngle", &SteeringWheel::lockAngle)
                                    .method("SetValue", &SteeringWheel::SetValue)
                                    .build();
   return info;

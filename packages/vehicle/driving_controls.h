@@ -4,10 +4,13 @@
 // touch source of the driven car (CarController::driven). A control that goes
 // inactive lets go, since no release would reach it.
 //
-// Buttons wire their press and release events to "pointer_down" / "pointer_up".
+// Buttons wire their press and release events to "pointer_down" / "pointer_up";
+// the steering wheel takes the pointer itself.
+#include <optional>
 #include <vector>
 
 #include "engine/core/reflect.h"
+#include "engine/ui/pointer_events.h"
 #include "packages/vehicle/car_controller.h"
 
 namespace hv::vehicle {
@@ -84,18 +87,34 @@ protected:
   void letGo() override { pressed = false; }
 };
 
-// A wheel turned by dragging: -1 full left .. 1 full right.
-class SteeringWheel : public DrivingControl {
+// A wheel turned by dragging: -1 full left .. 1 full right. The pointer that
+// grabs it turns it about the centre of its rectangle, clockwise to the right,
+// reaching full lock after lockAngle degrees; letting go centres it. Turning on
+// past the lock and back responds at once: the turn is held at the lock.
+class SteeringWheel : public DrivingControl, public PointerHandler {
   HV_TYPE(SteeringWheel, DrivingControl)
 public:
   float value = 0.0f;
+  float lockAngle = 135.0f;  // degrees of turn for full lock
 
   // Held within -1..1; not a number reads 0.
   void SetValue(float v);
   void contribute(DrivingInput& sum) const override;
 
+  void pointerDown(const PointerEvent& e) override;
+  void pointerDrag(const PointerEvent& e) override;
+  void pointerUp(const PointerEvent& e) override;
+
 protected:
-  void letGo() override { value = 0.0f; }
+  void letGo() override;
+
+private:
+  // The pointer's angle about the centre in degrees; nullopt too near the centre to tell.
+  std::optional<float> angleOf(const PointerEvent& e) const;
+
+  int grabbedBy_ = -1;  // pointer id, -1 when free
+  float lastAngle_ = 0.0f;
+  float turned_ = 0.0f;  // degrees, clockwise positive
 };
 
 // On the driving controls canvas: shows the steering input of the current mode

@@ -3,6 +3,7 @@
 #include "packages/vehicle/car_controller.h"
 #include "packages/vehicle/driving_camera.h"
 #include "packages/vehicle/driving_controls.h"
+#include "packages/vehicle/engine_sound.h"
 
 namespace hv::vehicle {
 
@@ -10,6 +11,7 @@ void registerVehicleTypes() {
   auto& r = Registry::global();
   r.add(CarController::staticType());
   r.add(DrivingCamera::staticType());
+  r.add(EngineSound::staticType());
   registerDrivingControlTypes();
 }
 
