@@ -42,7 +42,7 @@ PATCH_HEIGHT = 1.0  # of the trigger, from the patch's base up
 def material(name, colour, texture="", offset=None):
     m = {"name": name, "color": list(colour)}
     if texture:
-        m["texture"] = texture
+        m["texture"] = "textures/" + texture
     if offset:
         m["textureOffset"] = list(offset)
     return m
@@ -50,13 +50,14 @@ def material(name, colour, texture="", offset=None):
 
 # The look a patch turns into, per implement; the seeder's scene look is replaced
 # by the field manager's SeederMat when the patch is worked.
+# Each patch shows one tile of its texture, so neighbours meet without a seam.
 WORKED_LOOK = {
-    "Plougher": material("Ploughed", (0.36, 0.22, 0.12, 1)),
-    "Seeder": material("Harrowed", (0.42, 0.28, 0.16, 1)),
-    "Sprayer": material("Sprayed", (0.25, 0.38, 0.14, 1)),
-    "Harvester": material("Stubble", (0.78, 0.68, 0.38, 1)),
+    "Plougher": material("Ploughed", (0.62, 0.50, 0.44, 1), "ploughed"),
+    "Seeder": material("Harrowed", (0.80, 0.70, 0.62, 1), "seeded"),
+    "Sprayer": material("Sprayed", (1.0, 1.0, 1.0, 1), "crop_rows"),
+    "Harvester": material("Stubble", (0.95, 0.92, 0.85, 1), "stubble"),
 }
-SEEDED = material("Seeded", (0.40, 0.30, 0.15, 1))
+SEEDED = material("Seeded", (0.85, 0.75, 0.66, 1), "seeded")
 
 # Four plants per sprayed or harvested patch, one in each quarter; world sizes
 # (width, height) before and after the work, and how long the change takes.
@@ -64,8 +65,9 @@ PLANT_SPOTS = ((-0.25, -0.25), (0.25, -0.25), (-0.25, 0.25), (0.25, 0.25))
 PLANTS = {
     "Sprayer": {"mesh": "cone", "look": material("Sprout", (0.30, 0.62, 0.18, 1)),
                 "from": (0.10, 0.10), "to": (0.30, 0.60), "seconds": 1.5},
-    "Harvester": {"mesh": "cylinder", "look": material("Wheat", (0.88, 0.76, 0.30, 1)),
-                  "from": (0.15, 1.00), "to": (0.15, 0.15), "seconds": 0.8},
+    # Standing wheat nearly fills its quarter, so the uncut field reads as one crop.
+    "Harvester": {"mesh": "box", "look": material("Wheat", (1.0, 1.0, 1.0, 1), "wheat"),
+                  "from": (0.99, 1.3), "to": (0.08, 0.02), "seconds": 0.8},
 }
 
 
@@ -159,7 +161,8 @@ def _rect(anchor, pos, size):
 
 
 def _full_rect():
-    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1]}
+    # A stretched rectangle keeps its size delta: 0 makes it exactly its parent's.
+    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
 
 
 def progress_panel(name="FieldProgress", pos=(0, -70), size=(420, 40)):
@@ -178,10 +181,10 @@ def progress_bar_path(parent_path, name="FieldProgress"):
 
 
 def _toggle_button(name, label, target, pos, active):
-    b = obj(name, [_rect((1, 0), pos, (160, 90)), {"type": "Image", "color": [0.95, 0.67, 0.13, 1]},
+    b = obj(name, [_rect((1, 0), pos, (160, 90)), {"type": "Image", "color": [0.95, 0.65, 0.09, 1]},
                    {"type": "Button", "onClick": [
                        {"target": target, "component": "BtnsController", "method": "MachineUpDown"}]}],
-            [obj("Label", [_full_rect(), {"type": "Text", "text": label, "fontSize": 28, "color": [1, 1, 1, 1],
+            [obj("Label", [_full_rect(), {"type": "Text", "text": label, "fontSize": 28, "color": [0.16, 0.15, 0.13, 1],
                                           "alignment": 4}])])
     if not active:
         b["active"] = False

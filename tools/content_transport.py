@@ -32,6 +32,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_models  # noqa: E402
+import content_scenery  # noqa: E402
 from scene_dict import obj as _obj  # noqa: E402
 
 SURFACE_TAGS = ("ground", "road", "offroad_area", "mountains")
@@ -81,7 +83,7 @@ def parking_bay(name, position, park_time, panel_path=PANEL_PATH, bar_name=BAR_N
     return _obj(name, [
         _box(size, _raised(size), trigger=True),
         {"type": "Parking", "parkingBar": panel_path + "/" + bar_name, "parkTime": float(park_time)},
-    ], tag=BAY_TAG, position=list(position))
+    ], content_scenery.bay_lines("Line", (size[0], size[2])), tag=BAY_TAG, position=list(position))
 
 
 def parking_panel(name="ParkingPanel", bar_name=BAR_NAME):
@@ -96,11 +98,11 @@ def parking_panel(name="ParkingPanel", bar_name=BAR_NAME):
         {"type": "Image", "color": [0, 0, 0, 0.55]},
     ], [
         _obj("Label", [
-            {"type": "UiRect", "anchorMin": [0, 0.5], "anchorMax": [1, 1]},
+            {"type": "UiRect", "anchorMin": [0, 0.5], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
             {"type": "Text", "text": "Parking...", "fontSize": 30, "color": [1, 1, 1, 1], "alignment": 4},
         ]),
         _obj(bar_name, [
-            {"type": "UiRect", "anchorMin": [0.05, 0.15], "anchorMax": [0.95, 0.45]},
+            {"type": "UiRect", "anchorMin": [0.05, 0.15], "anchorMax": [0.95, 0.45], "sizeDelta": [0, 0]},
             {"type": "Image", "color": [0.30, 0.80, 0.25, 1], "filled": True, "fillAmount": 0.0},
         ]),
     ], active=False)
@@ -119,7 +121,7 @@ def waiting_trolley(position, name="WaitingTrolley", yaw=0.0):
     size = (2.0, 1.2, 3.0)
     return _obj(name, [_box(size, _raised(size))], [
         _obj(ATTACH_TAG, [_box((1.2, 1.2, 1.2), trigger=True)], tag=ATTACH_TAG, position=[0, 0.6, 2.0]),
-    ], position=list(position), rotation=[0, yaw, 0])
+    ] + content_models.trolley_look(0.0, size[1], drawbar=2.3), position=list(position), rotation=[0, yaw, 0])
 
 
 def hitch(name="Hitch", position=(0, -0.3, -2.3)):
@@ -159,7 +161,8 @@ def cargo_item(name, position, size=(0.6, 0.6, 0.6), mass=25.0):
     box that bounces counts twice). Place it on the trolley bed; see the module
     notes for where it goes in the tractor.
     """
-    return _obj(name, [{"type": "Body", "mass": float(mass)}, _box(size)], tag=ITEM_TAG, position=list(position))
+    return _obj(name, [{"type": "Body", "mass": float(mass)}, _box(size)], content_models.crate_look(size),
+                tag=ITEM_TAG, position=list(position))
 
 
 def level_fail():
@@ -176,7 +179,24 @@ def surface(name, tag, position, size):
     """
     if tag not in SURFACE_TAGS:
         raise ValueError("surface tag %r counts no cargo; use one of %s" % (tag, ", ".join(SURFACE_TAGS)))
-    return _obj(name, [_box(size, (0, -size[1] / 2.0, 0)), level_fail()], tag=tag, position=list(position))
+    return _obj(name, [_box(size, (0, -size[1] / 2.0, 0)), level_fail()], _surface_look(tag, size), tag=tag,
+                position=list(position))
+
+
+# What each kind of surface looks like on its top (the ground's own look is the scene's).
+_SURFACE_LOOKS = {
+    "road": ("asphalt", (0.85, 0.85, 0.88), content_scenery.LIFT_SURFACE),
+    "offroad_area": ("dirt_track", (0.85, 0.78, 0.70), content_scenery.LIFT_SURFACE),
+    "mountains": ("rock", (0.80, 0.78, 0.74), content_scenery.LIFT_SURFACE),
+}
+
+
+def _surface_look(tag, size):
+    if tag not in _SURFACE_LOOKS:
+        return None
+    texture, colour, lift = _SURFACE_LOOKS[tag]
+    # The surface's top is its origin, a hair above the ground's.
+    return [content_scenery.ground_look("Look", texture, colour, (size[0], size[2]), lift - 0.001)]
 
 
 def obstacle(name, position, size):
@@ -184,7 +204,9 @@ def obstacle(name, position, size):
     with `destroy_me`. Every contact of a body tagged "Player" (the tractor's
     root, whose chassis collider is a child) fails the level again.
     """
-    return _obj(name, [_box(size, _raised(size)), {"type": "destroy_me"}], position=list(position))
+    sx, sy, sz = size
+    look = content_scenery.rock("Look", (0, 0), (sx * 1.15, sy * 1.2, sz * 1.1), yaw=20, sink=0.15)
+    return _obj(name, [_box(size, _raised(size)), {"type": "destroy_me"}], look, position=list(position))
 
 
 def _samples():

@@ -16,6 +16,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_field  # noqa: E402
+import content_models  # noqa: E402
+import content_scenery  # noqa: E402
 from scene_dict import obj  # noqa: E402
 import content_transport  # noqa: E402
 
@@ -62,6 +64,8 @@ TRACTOR_COLOURS = [[0.80, 0.12, 0.10, 1], [0.15, 0.45, 0.85, 1], [0.20, 0.62, 0.
 WHEELS = (("FrontLeft", [-0.9, 0, 1.3]), ("FrontRight", [0.9, 0, 1.3]),
           ("RearLeft", [-0.9, 0, -1.3]), ("RearRight", [0.9, 0, -1.3]))
 REST_HEIGHT = 0.8
+# Where the seated farmer is shown, in the tractor's space.
+DRIVER_AT = (0, 1.2, -0.2)
 # Ground clearance of each tractor's body: spawn points lift 2 and 3 by these.
 TRACTOR_LIFT = [0.0, 0.0, 0.53, 0.41]
 
@@ -83,17 +87,45 @@ def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(100, 100)):
 
 
 def full_rect():
-    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1]}
+    # sizeDelta 0: the parent's rectangle exactly (the default adds 100 units).
+    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
+
+
+# The look of every screen (docs/look.md): one palette by role, one type scale.
+FIELD = [0.14, 0.36, 0.20, 1]         # backdrops
+HARVEST = [0.95, 0.65, 0.09, 1]       # the screen's main action
+SKY = [0.17, 0.45, 0.73, 1]           # other actions
+BRICK = [0.72, 0.27, 0.18, 1]         # back, leave, dismiss
+PANEL = [0.97, 0.95, 0.88, 1]         # message cards
+INK = [0.16, 0.15, 0.13, 1]           # text on cards and on harvest
+INK_SOFT = [0.33, 0.31, 0.27, 1]      # body text on cards
+CREAM = [1.0, 0.97, 0.88, 1]          # text on greens, sky, brick and scrims
+GOLD = [1.0, 0.79, 0.16, 1]           # coins, stars, rewards
+SCRIM = [0.04, 0.12, 0.06, 0.8]       # behind a dialog over the level
+PLATE = [0.0, 0.0, 0.0, 0.35]         # controls over the scene
+TRACK = [0.0, 0.0, 0.0, 0.5]          # behind a bar's fill
+CAPTION, BODY, LABEL, HEADING, DISPLAY = 22, 28, 36, 48, 64
 
 
 def image(colour, **extra):
-    c = {"type": "Image", "color": colour}
+    c = {"type": "Image", "color": list(colour)}
     c.update(extra)
     return c
 
 
-def text(value, size=32, colour=(1, 1, 1, 1), align=4):
+def text(value, size=LABEL, colour=CREAM, align=4):
     return {"type": "Text", "text": value, "fontSize": size, "color": list(colour), "alignment": align}
+
+
+def label_width(label, size):
+    """About how wide DejaVu Sans sets the label, to centre an icon and its label as one."""
+    narrow, wide = set("iljtfrI .,'-"), set("mwMWOQ")
+    return size * sum(0.32 if c in narrow else 0.9 if c in wide else 0.62 for c in label)
+
+
+def icon(name, r, colour=CREAM):
+    """A decorative sprite (tools/make_sprites.py) that lets the pointer through."""
+    return obj("Icon", [r, image(colour, sprite="sprites/" + name, raycastTarget=False)])
 
 
 def binding(target, component, method, arg=None):
@@ -103,9 +135,25 @@ def binding(target, component, method, arg=None):
     return b
 
 
-def button(name, label, bindings, r, colour=(0.95, 0.67, 0.13, 1), active=True, interactable=True, extra=None):
-    comps = [r, image(list(colour)), {"type": "Button", "interactable": interactable, "onClick": bindings}]
-    o = obj(name, comps, [obj("Label", [full_rect(), text(label, 30)])])
+def button(name, label, bindings, r, colour=HARVEST, active=True, interactable=True, extra=None,
+           glyph=None, layout="side", size=LABEL):
+    """A button in its role's colour. With a glyph (a sprite name) the icon sits left
+    of the label ("side"), above it ("tile", the dialogs' rows) or alone ("icon":
+    the label stays for code and tests but is not drawn)."""
+    fg = INK if colour in (HARVEST, GOLD, PANEL) else CREAM
+    comps = [r, image(colour), {"type": "Button", "interactable": interactable, "onClick": bindings}]
+    label_rect, label_colour, kids = full_rect(), fg, []
+    if glyph and layout == "tile":
+        label_rect = rect((0, 0), (1, 0), pos=(0, 32), size=(0, 48))
+        kids.append(icon(glyph, rect((0.5, 1), pos=(0, -36), size=(48, 48)), fg))
+    elif glyph and layout == "side":
+        # Icon, 12 units, label: centred together.
+        label_rect = dict(full_rect(), anchoredPosition=[26, 0], sizeDelta=[-52, 0])
+        kids.append(icon(glyph, rect(pos=(-round((12 + label_width(label, size)) / 2), 0), size=(40, 40)), fg))
+    elif glyph:
+        label_colour = fg[:3] + [0]
+        kids.append(icon(glyph, rect(size=(48, 48)), fg))
+    o = obj(name, comps, [obj("Label", [label_rect, text(label, size, label_colour)])] + kids)
     if not active:
         o["active"] = False
     return o
@@ -157,9 +205,10 @@ def level_group(level):
     children = []
     for i, p in enumerate(pts):
         children.append(obj("CheckPoint%d" % i, [box((14, 4, 2), (0, 2, 0), trigger=True)],
-                            tag="CheckPoint", position=list(p)))
+                            content_scenery.gate("Gate"), tag="CheckPoint", position=list(p)))
     # Off the course to the right: the ditch that sends the tractor back.
-    children.append(obj("Respawn", [box((10, 3, 40), (0, 1.5, 0), trigger=True)], tag="respawn",
+    children.append(obj("Respawn", [box((10, 3, 40), (0, 1.5, 0), trigger=True)],
+                        content_scenery.ditch("Ditch", (0, 0), (10, 40)), tag="respawn",
                         position=[-40 if level % 2 else 40, 0, 40]))
     if is_transport(level):
         children.append(content_transport.parking_bay("ParkingBay", list(park), PARK_TIME[level // 5]))
@@ -176,17 +225,51 @@ def level_group(level):
         children.append(content_field.crop_area(area, list(park), (size + 6, 4, size + 6)))
         # The route's end for the arrow; the field itself decides the win.
         children.append(obj("FieldEnd", tag="parkingg", position=list(park)))
+    children.append(level_look(level))
     return obj("Level%d" % level, children=children, active=False)
 
 
-def environment(level):
-    """Trees in two rows beyond the ditches, clear of every route."""
-    trees = []
-    for i in range(6):
-        side = -1 if i % 2 else 1
-        trees.append(obj("Tree%d" % i, [box((1, 6, 1), (0, 3, 0))],
-                         position=[side * (50 + (level * 7 + i * 3) % 10), 0, 10 + i * 18 + level % 4]))
-    return obj("Env%d" % level, children=trees, active=False)
+def level_look(level):
+    """The level's own scenery, last in its group: the way along its course, the
+    fresh field under a field's patches, the rocks about a haul's shelf."""
+    pts, park = route_points(level)
+    city = level >= CITY_FIRST
+    parts = []
+    if is_transport(level):
+        side = -1 if level % 2 else 1
+        # The road surface's own look covers z 10..70; these lead on to it and off it.
+        parts += content_scenery.road("Access", [(0, -6), (0, 10)], 6, lines=False)
+        parts += content_scenery.road("ToBay", [(0, 70), (0, park[2] - 4)], 6, lines=False)
+        parts.append(content_scenery.centre_line("CentreLine", (0, -6), (0, park[2] - 4)))
+        # Boulders round the rocky shelf near the bay.
+        boulders = ((-7, -8, (2.6, 1.8, 2.2)), (7, -4, (3.4, 2.4, 3.0)), (-7, 9, (2.0, 1.4, 2.4)),
+                    (6.5, 11, (2.8, 2.0, 2.2)), (-2, 13, (1.6, 1.2, 1.4)))
+        for i, (dx, dz, size) in enumerate(boulders):
+            parts += content_scenery.rock("Boulder%d" % i, (-side * 14 + dx, park[2] - 15 + dz), size, yaw=37 * i)
+        parts += content_scenery.rock("RoughStone0", (side * 15.5, 25), (1.6, 1.0, 1.4))
+        parts += content_scenery.rock("RoughStone1", (side * 15, 52), (1.2, 0.8, 1.5), yaw=50)
+    else:
+        kind = crop_of(level)[1]
+        size = FIELD_COLS * FIELD_SPACING
+        parts.append(content_scenery.field_bed(kind, park, size))
+        if not city:
+            parts += content_scenery.course_look(pts, park, city, (park[0], park[2] - size / 2 - 1))
+    return obj("Look", children=parts)
+
+
+# One environment per mode, shared by its levels: the country (the off-road
+# levels) and the town (the city ones), both clear of every route.
+ENVIRONMENTS = ("OffRoad", "City")
+
+
+def environment(mode):
+    if mode == "City":
+        return content_scenery.town_environment(mode)
+    return content_scenery.farm_environment(mode)
+
+
+def environment_path(level):
+    return "Environments/" + ENVIRONMENTS[level >= CITY_FIRST]
 
 
 def destinations():
@@ -211,29 +294,37 @@ def tractor(t):
         for i, (x, z) in enumerate(((-0.5, -3.9), (0.5, -3.9), (-0.5, -4.9), (0.5, -4.9)))], active=False)
         for v in range(10)]
     children = [
-        obj("Driver", active=False, position=[0, 1.2, -0.2]),                          # 0: shown when seated
+        obj("Driver", children=content_models.seated_driver(t, DRIVER_AT), active=False,
+            position=list(DRIVER_AT)),                                                  # 0: shown when seated
         obj("Body", [box((1.8, 1.2, 3.6))], position=[0, 0.3, 0]),                     # 1: chassis collider
         obj("Wheels", children=[obj(n, position=p) for n, p in WHEELS]),               # 2: suspension mounts
         # 3: the implement; its solid box rides inside the patches' triggers, clear of the ground.
         obj("Implement", [box((2.4, 0.4, 0.8), (0, 0, 0))], tag=IMPLEMENTS[t],
-            position=[0, -0.5, -2.6], children=[obj("Effect%d" % i, active=False) for i in range(8)]),
+            position=[0, -0.5, -2.6],
+            children=[obj("Effect%d" % i, children=content_models.effect_look(IMPLEMENTS[t], i), active=False)
+                      for i in range(8)] + content_models.implement_look(IMPLEMENTS[t])),
         obj("Coupler", active=False, position=[0, 0, -2.2]),                            # 4
         # The trolley has no wheel bodies: the hinge carries it clear of the
         # ground, so it runs instead of being dragged like a sledge.
         obj("Trolley", [{"type": "Body", "mass": 400.0, "isKinematic": True, "useGravity": False},
                         box((2.0, 1.0, 3.0), (0, 0.5, 0)),
                         content_transport.trolley_joint("Tractors/Tractor%d" % t)],
+            # In its own space the ground is 0.4 m down, the bed's top 1 m up, the coupler 2.2 m ahead.
+            children=content_models.trolley_look(-0.4, 1.0, drawbar=2.2),
             active=False, position=[0, -0.5, -4.4]),                                       # 5
         obj("Loads", children=loads, active=False),                                    # 6: ten variants at 4..13
         obj("DoorTrigger", [box((1.6, 2.2, 1.6), (0, 0.6, 0), trigger=True)], tag="DoorTrigger",
             position=[-1.8, -0.8, 0]),                                                  # 7
         content_transport.hitch(),                                                      # 8
+        content_models.tractor_model(t),                                                # 9: the look
     ]
     base = "Tractors/Tractor%d/" % t
     comps = [
         {"type": "Body", "mass": 1800.0},
-        {"type": "CarController", "wheels": [base + "Wheels/" + n for n, _ in WHEELS], "bodyTemplate": base + "Body"},
+        {"type": "CarController", "wheels": [base + "Wheels/" + n for n, _ in WHEELS], "bodyTemplate": base + "Body",
+         "wheelModels": content_models.wheel_model_paths(t, base.rstrip("/"))},
         {"type": "AudioSource", "clip": "engine", "loop": True, "playOnAwake": True, "volume": 0.4},
+        {"type": "EngineSound"},  # the engine's pitch follows the speed
         {"type": "forReSpawn",
          "resetButton": "Canvas/HUD/ResetButton%d" % t, "empty": "RespawnAnchor", "lvlFail": "Canvas/LevelFailed",
          "hearts": ["Canvas/HUD/Hearts/Heart%d" % i for i in range(5)],
@@ -248,55 +339,68 @@ def tractor(t):
 def hud():
     hearts = []
     for i in range(5):
-        red = obj("Red", [full_rect(), image([0.9, 0.1, 0.15, 1]),
+        red = obj("Red", [full_rect(), image([0.86, 0.18, 0.2, 1], sprite="sprites/heart", raycastTarget=False),
                           {"type": "Animation", "enabled": False, "playAutomatically": True,
                            "clip": {"length": 0.6, "loop": False, "tracks": [
                                {"path": "", "property": "scale", "keys": [[0, [1, 1, 1]], [0.3, [1.4, 1.4, 1.4]], [0.6, [0, 0, 0]]]}]}}])
-        hearts.append(obj("Heart%d" % i, [rect((0, 1), pos=(60 + 70 * i, -60), size=(60, 60)), image([0.3, 0.3, 0.3, 0.6])],
+        hearts.append(obj("Heart%d" % i, [rect((0, 1), pos=(64 + 64 * i, -76), size=(56, 56)),
+                                          image(PLATE, sprite="sprites/heart", raycastTarget=False)],
                           [red], active=False))
     return obj("HUD", [full_rect()], [
         obj("Hearts", [full_rect()], hearts),
     ] + [
         # One per tractor: each tractor's own respawn shows and serves its own button.
         button("ResetButton%d" % t, "Reset", [binding("Tractors/Tractor%d" % t, "forReSpawn", "resetPos")],
-               rect((1, 1), pos=(-200, -60), size=(140, 70)), active=False)
+               rect((1, 1), pos=(-236, -76), size=(200, 88)), colour=SKY, glyph="restart", active=False)
         for t in range(TRACTORS)
     ] + [
-        ui_button("PauseButton", "II", "Btn_Paused", rect((1, 1), pos=(-60, -60), size=(80, 80))),
+        ui_button("PauseButton", "II", "Btn_Paused", rect((1, 1), pos=(-76, -76), size=(88, 88)), colour=SKY,
+                  glyph="pause", layout="icon"),
         content_field.progress_panel(),
         content_field.implement_buttons("Canvas/HUD", ["Tractors/Tractor%d/Implement" % t for t in range(TRACTORS)]),
     ])
 
 
 def dialog(name, title, buttons, extra=None):
-    kids = [obj("Title", [rect((0.5, 0.5), pos=(0, 200), size=(700, 80)), text(title, 56)])]
+    kids = [obj("Title", [rect((0.5, 0.5), pos=(0, 170), size=(900, 90)), text(title, DISPLAY)])]
     kids += extra or []
     kids += buttons
-    return obj(name, [full_rect(), image([0, 0, 0, 0.7])], kids, active=False)
+    return obj(name, [full_rect(), image(SCRIM)], kids, active=False)
 
 
 def row(i, n):
-    return rect((0.5, 0.5), pos=(-(n - 1) * 130 + 260 * i, -150), size=(230, 80))
+    """The place of button i of a dialog's row of n: tiles, an icon over the label."""
+    return rect((0.5, 0.5), pos=(-(n - 1) * 130 + 260 * i, -120), size=(230, 120))
 
 
-def volume_row(name, label, y, fill_colour, dec, inc):
+def tile(name, label, method, i, n, colour, glyph):
+    return ui_button(name, label, method, row(i, n), colour=colour, glyph=glyph, layout="tile")
+
+
+def volume_row(name, label, y, fill_colour, dec, inc, glyph):
     """One volume bar of the level's settings dialog: its label, minus, bar and plus."""
     target = "Canvas/SettingsDialog"
     return obj(name, [rect((0.5, 0.5), pos=(0, y), size=(760, 90))], [
-        obj("Label", [rect((0, 0.5), pos=(80, 0), size=(160, 80)), text(label, 36, align=3)]),
-        button("Minus", "-", [binding(target, "Sensitivity", dec)], rect((0, 0.5), pos=(210, 0), size=(80, 80))),
-        obj("Bar", [rect((0, 0.5), pos=(460, 0), size=(380, 40)), image([0.18, 0.18, 0.18, 1], raycastTarget=False)], [
+        obj("Label", [rect((0, 0.5), pos=(132, 0), size=(136, 80)), text(label, LABEL, align=3)]),
+        button("Minus", "-", [binding(target, "Sensitivity", dec)], rect((0, 0.5), pos=(256, 0), size=(80, 80)),
+               colour=SKY, size=HEADING),
+        obj("Bar", [rect((0, 0.5), pos=(488, 0), size=(352, 40)), image(TRACK, raycastTarget=False)], [
             obj("Fill", [full_rect(), image(fill_colour, raycastTarget=False, filled=True)])]),
-        button("Plus", "+", [binding(target, "Sensitivity", inc)], rect((1, 0.5), pos=(-40, 0), size=(80, 80))),
+        button("Plus", "+", [binding(target, "Sensitivity", inc)], rect((1, 0.5), pos=(-40, 0), size=(80, 80)),
+               colour=SKY, size=HEADING),
+        icon(glyph, rect((0, 0.5), pos=(24, 0), size=(48, 48))),
     ])
 
 
 def settings_dialog():
     """The in-level settings: the two volume bars, saved while the dialog is open."""
     d = dialog("SettingsDialog", "Settings", [
-        ui_button("Back", "Back", "Settings_Back", row(0, 1))], [
-        volume_row("SoundRow", "Sound", 90, [0.45, 0.85, 0.30, 1], "DecSound", "IncSound"),
-        volume_row("MusicRow", "Music", -20, [0.30, 0.65, 0.95, 1], "DecMusic", "IncMusic")])
+        ui_button("Back", "Back", "Settings_Back", dict(row(0, 1), anchoredPosition=[0, -160]), colour=BRICK,
+                  glyph="arrow_left", layout="tile")], [
+        volume_row("SoundRow", "Sound", 70, HARVEST, "DecSound", "IncSound", "sound"),
+        volume_row("MusicRow", "Music", -40, HARVEST, "DecMusic", "IncMusic", "music")])
+    # Opened over the pause dialog: hide it, not show it through.
+    d["components"][1]["color"] = SCRIM[:3] + [0.96]
     d["components"].append({"type": "Sensitivity",
                             "soundB": "Canvas/SettingsDialog/SoundRow/Bar/Fill",
                             "musicB": "Canvas/SettingsDialog/MusicRow/Bar/Fill"})
@@ -304,52 +408,65 @@ def settings_dialog():
 
 
 def dialogs():
-    stars = [button("Star%d" % i, "*", [binding("LevelController", "UIScript", "Stars", i + 1)],
-                    rect((0.5, 0.5), pos=(-200 + 100 * i, 0), size=(80, 80)), colour=(0.5, 0.5, 0.5, 1))
-             for i in range(5)]
-    lit = [obj("Lit%d" % i, [rect((0.5, 0.5), pos=(-200 + 100 * i, 0), size=(80, 80)), image([1, 0.85, 0.1, 1])], active=False)
+    def star_at(i):
+        return rect((0.5, 0.5), pos=(-208 + 104 * i, 0), size=(88, 88))
+
+    def star(i):
+        b = button("Star%d" % i, "*", [binding("LevelController", "UIScript", "Stars", i + 1)], star_at(i),
+                   colour=[1, 1, 1, 0.35])
+        b["components"][1]["sprite"] = "sprites/star"
+        b["children"][0]["components"][1]["color"][3] = 0  # the star itself says it
+        return b
+    stars = [star(i) for i in range(5)]
+    # Over the star buttons: they let the pointer through, so a lit star can be tapped again.
+    lit = [obj("Lit%d" % i, [star_at(i), image(GOLD, sprite="sprites/star", raycastTarget=False)], active=False)
            for i in range(5)]
-    faces = [obj("Reaction%d" % i, [rect((0.5, 0.5), pos=(0, 120), size=(120, 120)), image([1, 1, 1, 1])], active=False)
+    faces = [obj("Reaction%d" % i, [rect((0.5, 0.5), pos=(0, 110), size=(120, 120)),
+                                    image(GOLD, sprite="sprites/face%d" % i, raycastTarget=False)], active=False)
              for i in range(5)]
-    rate = obj("RateUsPopup", [full_rect(), image([0, 0, 0, 0.75])], [
-        obj("Title", [rect((0.5, 0.5), pos=(0, 220), size=(700, 80)), text("Enjoying Harvona?", 48)]),
+    rate = obj("RateUsPopup", [full_rect(), image(SCRIM)], [
+        obj("Title", [rect((0.5, 0.5), pos=(0, 220), size=(900, 90)), text("Enjoying Harvona?", DISPLAY)]),
         obj("RateGroup", [full_rect()], stars),
         obj("Lit", [full_rect()], lit),
         obj("Reactions", [full_rect()], faces),
-        obj("Response", [rect((0.5, 0.5), pos=(0, -100), size=(600, 60)), text("Rate the game", 36)]),
-        ui_button("NoThanks", "No thanks", "NoThanks", rect((0.5, 0.5), pos=(0, -200), size=(230, 70))),
+        obj("Response", [rect((0.5, 0.5), pos=(0, -100), size=(600, 60)), text("Rate the game", LABEL)]),
+        ui_button("NoThanks", "No thanks", "NoThanks", rect((0.5, 0.5), pos=(0, -200), size=(240, 80)), colour=BRICK),
     ], active=False)
+
+    def leave_row(n):
+        """Restart, Levels and Main Menu: the way out of a lost level."""
+        return [tile("Restart", "Restart", "Btn_Restart", 0, n, HARVEST, "restart"),
+                tile("Levels", "Levels", "BtnLevels", 1, n, SKY, "levels"),
+                tile("MainMenu", "Main Menu", "Btn_MainMenu", 2, n, BRICK, "home")]
+    success = dialog("SuccessDialog", "Level Complete", [
+        tile("Next", "Next", "Btn_Next", 0, 4, HARVEST, "play"),
+        tile("Restart", "Restart", "Btn_Restart", 1, 4, SKY, "restart"),
+        tile("Garage", "Garage", "VehicleSelection", 2, 4, SKY, "tractor"),
+        tile("MainMenu", "Main Menu", "Btn_MainMenu", 3, 4, BRICK, "home")],
+        [obj("Reward", [rect((0.5, 0.5), pos=(0, 40), size=(500, 90)), text("0", DISPLAY, GOLD)])])
+    # Beside the reward: what it is paid in.
+    success["children"].append(obj("RewardCoin", [rect((0.5, 0.5), pos=(-150, 40), size=(64, 64)),
+                                                  image(GOLD, sprite="sprites/coin", raycastTarget=False)]))
     return [
         dialog("PauseDialog", "Paused", [
-            ui_button("Resume", "Resume", "Btn_Resume", row(0, 4)),
-            ui_button("Restart", "Restart", "Btn_Restart", row(1, 4)),
-            ui_button("Settings", "Settings", "Btn_Settings", row(2, 4)),
-            ui_button("MainMenu", "Main Menu", "Btn_MainMenu", row(3, 4))]),
-        dialog("SuccessDialog", "Level Complete", [
-            ui_button("Next", "Next", "Btn_Next", row(0, 4)),
-            ui_button("Restart", "Restart", "Btn_Restart", row(1, 4)),
-            ui_button("Garage", "Garage", "VehicleSelection", row(2, 4)),
-            ui_button("MainMenu", "Main Menu", "Btn_MainMenu", row(3, 4))],
-            [obj("Reward", [rect((0.5, 0.5), pos=(0, 60), size=(500, 90)), text("0", 72, (1, 0.85, 0.1, 1))])]),
-        dialog("FailedDialog", "Level Failed", [
-            ui_button("Restart", "Restart", "Btn_Restart", row(0, 3)),
-            ui_button("Levels", "Levels", "BtnLevels", row(1, 3)),
-            ui_button("MainMenu", "Main Menu", "Btn_MainMenu", row(2, 3))]),
+            tile("Resume", "Resume", "Btn_Resume", 0, 4, HARVEST, "play"),
+            tile("Restart", "Restart", "Btn_Restart", 1, 4, SKY, "restart"),
+            tile("Settings", "Settings", "Btn_Settings", 2, 4, SKY, "settings"),
+            tile("MainMenu", "Main Menu", "Btn_MainMenu", 3, 4, BRICK, "home")]),
+        success,
+        dialog("FailedDialog", "Level Failed", leave_row(3)),
         settings_dialog(),
         rate,
         # The checkpoint lives' own failure screen: no dialog delay, time stopped at once.
-        dialog("LevelFailed", "Out of lives", [
-            ui_button("Restart", "Restart", "Btn_Restart", row(0, 3)),
-            ui_button("Levels", "Levels", "BtnLevels", row(1, 3)),
-            ui_button("MainMenu", "Main Menu", "Btn_MainMenu", row(2, 3))]),
+        dialog("LevelFailed", "Out of lives", leave_row(3)),
     ]
 
 
 def canvas():
-    objective = obj("Objective", [rect((0.5, 0.5), size=(900, 420)), image([0.1, 0.1, 0.1, 0.9])], [
-        obj("Heading", [rect((0.5, 0.5), pos=(0, 150), size=(800, 70)), text("Objective", 48, (1, 0.85, 0.1, 1))]),
-        obj("ObjText", [rect((0.5, 0.5), pos=(0, 20), size=(820, 180)), text("", 34)]),
-        ui_button("Ok", "OK", "BtnOk", rect((0.5, 0.5), pos=(0, -150), size=(220, 80)), interactable=False),
+    objective = obj("Objective", [rect((0.5, 0.5), size=(900, 420)), image(PANEL)], [
+        obj("Heading", [rect((0.5, 0.5), pos=(0, 150), size=(800, 70)), text("Objective", HEADING, INK)]),
+        obj("ObjText", [rect((0.5, 0.5), pos=(0, 20), size=(820, 160)), text("", LABEL, INK_SOFT)]),
+        ui_button("Ok", "OK", "BtnOk", rect((0.5, 0.5), pos=(0, -140), size=(240, 80)), interactable=False),
     ], active=False)
     fade = obj("FadeImage", [full_rect(), image([1, 1, 1, 0.6]),
                              {"type": "AnimationController", "bools": [],
@@ -363,42 +480,52 @@ def canvas():
                                      "tracks": [{"path": "", "property": "alpha", "keys": [[0, 0], [0.5, 1]]}],
                                      "events": [{"time": 0.6, "method": "CallEnterFunction"}]}}], active=False)
     door = button("DoorButton", "Get in", [binding("Farmer", "TractorEntry", "EnterVehicle")],
-                  rect((1, 0), pos=(-160, 200), size=(220, 90)), active=False)
-    loading = obj("LoadingScreen", [full_rect(), image([0.1, 0.25, 0.1, 1])], [
-        obj("Label", [rect((0.5, 0.5), pos=(0, 60), size=(600, 70)), text("Loading...", 44)]),
-        obj("Bar", [rect((0.5, 0.5), pos=(0, -40), size=(700, 30)),
-                    image([0.95, 0.67, 0.13, 1], filled=True, fillAmount=0.0)]),
+                  rect((1, 0), pos=(-152, 200), size=(240, 88)), glyph="steering_wheel", active=False)
+    loading = obj("LoadingScreen", [full_rect(), image(FIELD)], [
+        obj("Label", [rect((0.5, 0.5), pos=(0, 60), size=(600, 70)), text("Loading...", HEADING)]),
+        obj("Bar", [rect((0.5, 0.5), pos=(0, -40), size=(700, 24)),
+                    image(HARVEST, filled=True, fillAmount=0.0)]),
     ], active=False)
     return obj("Canvas", [{"type": "Canvas"}, full_rect()],
                [fade, hud(), content_transport.parking_panel(), obj("FarmerControls", [full_rect()], [
-        obj("Stick", [rect((0, 0), pos=(200, 200), size=(260, 260)), image([1, 1, 1, 0.25]), {"type": "TouchStick"}])]), door, objective] + dialogs() + [dim, loading])
+        obj("Stick", [rect((0, 0), pos=(200, 200), size=(260, 260)), image([1, 1, 1, 0.8], sprite="sprites/joystick"),
+                      {"type": "TouchStick"}])]), door, objective] + dialogs() + [dim, loading])
 
 
-def hold_button(name, label, component, r, extra=None):
-    """A control held while pressed: the Button's press and release drive it."""
+def hold_button(name, label, component, r, extra=None, glyph=None, glyph_size=96):
+    """A control held while pressed: the Button's press and release drive it. With
+    a glyph the label goes under the icon."""
     comp = {"type": component}
     comp.update(extra or {})
     target = "DriveCanvas/" + name
-    return obj(name, [r, image([1, 1, 1, 0.35]), comp,
+    kids = [obj("Label", [full_rect(), text(label, HEADING)])]
+    if glyph:
+        kids = [obj("Label", [rect((0, 0), (1, 0), pos=(0, 28), size=(0, 40)), text(label, BODY)]),
+                icon(glyph, rect((0.5, 1), pos=(0, -(12 + glyph_size // 2)), size=(glyph_size, glyph_size)))]
+    return obj(name, [r, image(PLATE), comp,
                       {"type": "Button", "onPress": [binding(target, component, "pointer_down")],
-                       "onRelease": [binding(target, component, "pointer_up")]}],
-               [obj("Label", [full_rect(), text(label, 30)])])
+                       "onRelease": [binding(target, component, "pointer_up")]}], kids)
 
 
 def drive_canvas():
     def at(p):
         return rect((0.5, 0.5), pos=p, size=(150, 150))
     kids = [
-        hold_button("Throttle", "Go", "PedalButton", rect((1, 0), pos=(-120, 140), size=(140, 200)), {"kind": 0}),
-        hold_button("Brake", "Brake", "PedalButton", rect((1, 0), pos=(-290, 120), size=(140, 160)), {"kind": 1}),
-        hold_button("Handbrake", "P", "HandbrakeButton", rect((1, 0), pos=(-460, 110), size=(120, 120))),
+        # Pedals on the right, 32 units in from the edges, 24 apart.
+        hold_button("Throttle", "Go", "PedalButton", rect((1, 0), pos=(-97, 132), size=(130, 200)), {"kind": 0},
+                    glyph="pedal_throttle"),
+        hold_button("Brake", "Brake", "PedalButton", rect((1, 0), pos=(-256, 107), size=(140, 150)), {"kind": 1},
+                    glyph="pedal_brake", glyph_size=80),
+        hold_button("Handbrake", "P", "HandbrakeButton", rect((1, 0), pos=(-405, 87), size=(110, 110))),
     ]
     steer = obj("SteerButtons", [full_rect()], [
-        obj(n, [rect((0, 0), pos=p, size=(150, 150)), image([1, 1, 1, 0.35]), {"type": "SteerButton", "side": side},
+        obj(n, [rect((0, 0), pos=p, size=(150, 150)), image(PLATE), {"type": "SteerButton", "side": side},
                 {"type": "Button", "onPress": [binding("DriveCanvas/SteerButtons/" + n, "SteerButton", "pointer_down")],
-                 "onRelease": [binding("DriveCanvas/SteerButtons/" + n, "SteerButton", "pointer_up")]}])
-        for n, p, side in (("Left", (120, 120), 0), ("Right", (300, 120), 1))])
-    wheel = obj("SteeringWheel", [rect((0, 0), pos=(220, 200), size=(300, 300)), image([1, 1, 1, 0.35]),
+                 "onRelease": [binding("DriveCanvas/SteerButtons/" + n, "SteerButton", "pointer_up")]}],
+            [icon(glyph, rect(size=(88, 88)))])
+        for n, p, side, glyph in (("Left", (112, 112), 0, "arrow_left"), ("Right", (288, 112), 1, "arrow_right"))])
+    wheel = obj("SteeringWheel", [rect((0, 0), pos=(220, 200), size=(300, 300)),
+                                  image([1, 1, 1, 0.85], sprite="sprites/steering_wheel"),
                                   {"type": "SteeringWheel"}], active=False)
     return obj("DriveCanvas", [{"type": "Canvas"}, full_rect(),
                                {"type": "DrivingCanvas", "steerButtons": "DriveCanvas/SteerButtons",
@@ -414,7 +541,7 @@ def controller():
          "tractorArr": ["Tractors/Tractor%d" % t for t in range(TRACTORS)],
          "farmer": "Farmer",
          "LevelsParent": "Levels",
-         "envLevl": ["Environments/Env%d" % l for l in range(LEVELS)],
+         "envLevl": [environment_path(l) for l in range(LEVELS)],
          "posParent": "TractorSpawns",
          "farmerPOSParent": "FarmerSpawns",
          "objective": "Canvas/Objective",
@@ -449,7 +576,8 @@ def scene():
         if v % 5 == 4:
             t = content_transport.waiting_trolley([0, 0, -6.2], name="Variant%d" % v)
         else:
-            t = obj("Variant%d" % v, [box((2.0, 1.2, 3.0), (0, 0.6, 0))], position=[8, 0, 8])
+            t = obj("Variant%d" % v, [box((2.0, 1.2, 3.0), (0, 0.6, 0))],
+                    content_models.trolley_look(0.0, 1.2, drawbar=2.3), position=[8, 0, 8])
         t["active"] = False
         return t
     trolley = obj("StaticTrolley", children=[variant(v) for v in range(10)], tag="static_trolly")
@@ -465,19 +593,24 @@ def scene():
          "tractorArr": ["Tractors/Tractor%d" % t for t in range(TRACTORS)],
          "personPoint": ["PersonPoints/Point%d" % t for t in range(TRACTORS)]},
     ], [obj("Model", [{"type": "movingControl"},
-                      {"type": "AnimationController", "bools": ["idle", "walk", "run"]}])])
+                      {"type": "AnimationController", "bools": ["idle", "walk", "run"]}],
+            content_models.farmer_parts())])
     arrow = obj("Arrow", [{"type": "DirectionArrow",
                            "finalDest_OffRoad": ["Destinations/OffRoad/Dest%d" % l for l in range(CITY_FIRST)],
                            "finalDest_City": ["Destinations/City/Dest%d" % l for l in range(CITY_FIRST, LEVELS)],
-                           "arrowIcon": "Prefabs/CheckpointMarker"}], position=[0, 3, 0])
+                           "arrowIcon": "Prefabs/CheckpointMarker"}], content_scenery.arrow_look(), position=[0, 3, 0])
     prefabs = obj("Prefabs", children=[
-        obj("CheckpointMarker", [box((3, 3, 3), (0, 1.5, 0), trigger=True)], tag="yellowicon")], active=False)
+        obj("CheckpointMarker", [box((3, 3, 3), (0, 1.5, 0), trigger=True)], content_scenery.marker_look(),
+            tag="yellowicon")], active=False)
     return {"objects": [
         obj("ClickSound", [{"type": "AudioSource", "clip": "click"}]),
         obj("AudioSource", [{"type": "AudioSource", "clip": "music", "loop": True, "playOnAwake": True}]),
-        obj("Ground", [box((2000, 1, 2000), (0, -0.5, 0)), content_transport.level_fail()], tag="ground"),
+        obj("Ground", [box((2000, 1, 2000), (0, -0.5, 0)), content_transport.level_fail()],
+            [content_scenery.ground_look("Look", "grass", (1, 1, 1), (1400, 1400), content_scenery.LIFT_GROUND)]
+            + content_scenery.horizon(),
+            tag="ground"),
         obj("Levels", children=[level_group(l) for l in range(LEVELS)]),
-        obj("Environments", children=[environment(l) for l in range(LEVELS)]),
+        obj("Environments", children=[environment(m) for m in ENVIRONMENTS]),
         destinations(),
         trolley,
         obj("TractorSpawns", children=spawns),
@@ -487,8 +620,10 @@ def scene():
         obj("PersonPoints", children=[obj("Point%d" % t, position=[-1.8, 0, 0]) for t in range(TRACTORS)]),
         farmer,
         obj("WalkingGuide"),
-        obj("FarmerCamera", [{"type": "FollowCamera", "target": "Farmer"}]),
-        obj("DriveCamera", [{"type": "DrivingCamera"}], active=False),
+        obj("FarmerCamera", [{"type": "FollowCamera", "target": "Farmer"}, {"type": "Camera"}]),
+        # Far enough back to see the implement behind the tractor.
+        obj("DriveCamera", [{"type": "DrivingCamera", "distance": 9.5, "height": 3.8, "lookHeight": 0.8},
+                            {"type": "Camera"}], active=False),
         drive_canvas(),
         arrow,
         prefabs,
@@ -499,7 +634,8 @@ def scene():
 
 def outputs():
     """Every file this script writes, with its text."""
-    out = {OUT: json.dumps(scene(), indent=1) + "\n"}
+    # One value a line without indentation: diffs stay readable, loading stays quick.
+    out = {OUT: json.dumps(scene(), indent=0, separators=(",", ":")) + "\n"}
     for kind, name in FIELD_TEMPLATES.items():
         grid = content_field.field_grid(name, FIELD_ROWS, FIELD_COLS, FIELD_SPACING, (0, 0, 0), kind)
         out[os.path.join(ROOT, "content", "templates", name + ".json")] = content_field.dumps(grid)

@@ -456,7 +456,9 @@ TEST_P(ImplementButtons, EachPressSwapsTheButtonsAndSwitchesTheSelectedImplement
   EXPECT_TRUE(at("Controls/BtnUp").activeSelf());
   EXPECT_EQ(effectsOn(c.vehicle), expected(true));
   for (int m = 0; m < 5; ++m) {
-    if (m != c.vehicle) EXPECT_EQ(effectsOn(m), std::vector<bool>(9, false)) << "machine " << m;
+    if (m != c.vehicle) {
+      EXPECT_EQ(effectsOn(m), std::vector<bool>(9, false)) << "machine " << m;
+    }
   }
 
   ASSERT_TRUE(at("Controls/BtnUp").getComponent<hv::Button>()->click());  // raise
