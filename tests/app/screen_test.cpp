@@ -1,0 +1,193 @@
+// Every screen of the real game as a player sees it: drawn (not one flat
+// colour), every clickable button reached by a click where it is drawn, and the
+// way from the splash into a level walked by clicking on screen positions only.
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
+
+#include "support/driver_test.h"
+
+using nlohmann::json;
+
+namespace {
+
+class Screens : public testing_support::DriverTest {
+protected:
+  void SetUp() override {
+    // Frames without a display, also where one exists: the same route everywhere.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    DriverTest::SetUp();
+    launch();
+  }
+
+  // Share of the frame taken by its most common colour.
+  double largestColourShare() {
+    const std::string file = dataDir + "/frame.png";
+    send({{"cmd", "screenshot"}, {"file", file}});
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
+    EXPECT_NE(pixels, nullptr) << file;
+    if (!pixels) return 1.0;
+    std::map<uint32_t, int> counts;
+    int most = 0;
+    for (int i = 0; i < w * h; ++i) {
+      uint32_t c = pixels[i * 4] | pixels[i * 4 + 1] << 8 | pixels[i * 4 + 2] << 16;
+      most = std::max(most, ++counts[c]);
+    }
+    stbi_image_free(pixels);
+    return static_cast<double>(most) / (w * h);
+  }
+
+  // The screen is drawn, and a click at each clickable button's drawn pixels
+  // reaches that button. At least one button must be on show.
+  void checkScreen(const std::string& name) {
+    SCOPED_TRACE(name);
+    EXPECT_LT(largestColourShare(), 0.9) << "the frame is (nearly) one flat colour";
+    int checked = 0;
+    const json buttons = send({{"cmd", "buttons"}})["buttons"];
+    for (const auto& path : buttons) {
+      json drawn = game->send({{"cmd", "drawn"}, {"path", path}});
+      if (!drawn.value("ok", false)) continue;  // covered by a dialog, or without graphics
+      json hit = send({{"cmd", "hit"}, {"x", drawn["x"]}, {"y", drawn["y"]}});
+      EXPECT_EQ(hit["handler"], path) << "drawn at " << drawn["x"] << "," << drawn["y"] << ", hit " << hit.dump();
+      ++checked;
+    }
+    EXPECT_GE(checked, 1) << "no button on show";
+  }
+
+  // A player's click on the label they read.
+  void tapLabel(const std::string& label) {
+    json drawn = send({{"cmd", "drawn"}, {"text", label}});
+    ASSERT_TRUE(drawn.value("ok", false)) << label;
+    json hit = send({{"cmd", "tap"}, {"x", drawn["x"]}, {"y", drawn["y"]}});
+    EXPECT_TRUE(hit.value("handled", false)) << label << " -> " << hit.dump();
+  }
+
+  // Asynchronous loads build on a worker thread in real time.
+  bool stepUntilScene(const std::string& scene) {
+    for (int i = 0; i < 1000 && this->scene() != scene; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      step(1.0 / 60);
+    }
+    return this->scene() == scene;
+  }
+
+  bool walkUntilDoorButton() {
+    send({{"cmd", "hold"}, {"key", "W"}, {"down", true}});
+    bool shown = false;
+    for (int i = 0; i < 160 && !shown; ++i) {
+      step(0.05);
+      shown = active("Canvas/DoorButton");
+    }
+    send({{"cmd", "hold"}, {"key", "W"}, {"down", false}});
+    return shown;
+  }
+};
+
+TEST_F(Screens, EveryScreenIsDrawnAndItsButtonsAreWhereTheyAreDrawn) {
+  step(0.25);
+  checkScreen("splash");
+  click("Canvas/PrivacyPanel/Accept");
+  step(2.1);
+  ASSERT_EQ(scene(), "Menu");
+  checkScreen("main menu");
+  click("Canvas/MainMenuPanel/Buttons/Settings");
+  step(0.1);
+  checkScreen("settings");
+  click("Canvas/MainMenuPanel/SettingsPanel/Back");
+  click("Canvas/MainMenuPanel/Buttons/Quit");
+  step(0.1);
+  checkScreen("quit question");
+  click("Canvas/MainMenuPanel/QuitPanel/No");
+  click("Canvas/MainMenuPanel/Buttons/Play");
+  step(0.1);
+  checkScreen("garage");
+  click("Canvas/GaragePanel/RightArrow");
+  step(0.1);
+  click("Canvas/GaragePanel/BuyButton");
+  step(0.1);
+  checkScreen("not enough coins");
+  click("Canvas/GaragePanel/CashDialog/Box/OkButton");
+  click("Canvas/GaragePanel/LeftArrow");
+  step(0.1);
+  click("Canvas/GaragePanel/NextButton");
+  step(0.1);
+  checkScreen("mission selection");
+  click("Canvas/MissionSelectionPanel/Modes/OffRoad");
+  step(0.1);
+  checkScreen("off-road missions");
+  click("Canvas/MissionSelectionPanel/Modes/City");
+  step(0.1);
+  checkScreen("city missions");
+
+  startLevel(0, 0);
+  step(0.5);
+  checkScreen("level on foot");
+  step(4.5);  // past the tractor's hold at the start
+  ASSERT_TRUE(walkUntilDoorButton());
+  click("Canvas/DoorButton");
+  step(2.0);
+  ASSERT_TRUE(active("DriveCanvas"));
+  checkScreen("driving, objective");
+  for (int i = 0; i < 600 && !get("Canvas/Objective/Ok", "Button", "interactable").get<bool>(); ++i) step(1.0 / 60);
+  click("Canvas/Objective/Ok");
+  step(0.1);
+  checkScreen("driving");
+  send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "PauseFunction"}});
+  step(0.1);
+  checkScreen("paused");
+  click("Canvas/PauseDialog/Resume");
+  send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "SuccessFunction"}});
+  step(1.1);
+  ASSERT_TRUE(active("Canvas/SuccessDialog"));
+  checkScreen("success");
+}
+
+TEST_F(Screens, APlayerClicksFromTheSplashIntoALevel) {
+  step(0.25);
+  tapLabel("Accept");
+  step(2.1);
+  ASSERT_EQ(scene(), "Menu");
+  tapLabel("Play");
+  step(0.1);
+  ASSERT_TRUE(active("Canvas/GaragePanel"));
+  tapLabel("Next");
+  step(0.1);
+  ASSERT_TRUE(active("Canvas/MissionSelectionPanel"));
+  tapLabel("Off-road");
+  step(0.1);
+  ASSERT_TRUE(active("Canvas/MissionSelectionPanel/OffRoadLevels"));
+  tapLabel("1");
+  step(0.1);
+  tapLabel("Play");
+  ASSERT_TRUE(stepUntilScene("GamePlay"));
+  EXPECT_EQ(send({{"cmd", "static"}, {"name", "General.CurrentLevel"}})["value"], 0);
+  EXPECT_EQ(pref("SelectedVehicle"), 0);
+
+  // On foot to the tractor, in through the door button, and the objective's OK.
+  step(4.5);
+  ASSERT_TRUE(walkUntilDoorButton());
+  tapLabel("Get in");
+  step(2.0);
+  EXPECT_TRUE(active("DriveCamera"));
+  for (int i = 0; i < 600 && !get("Canvas/Objective/Ok", "Button", "interactable").get<bool>(); ++i) step(1.0 / 60);
+  tapLabel("OK");
+  step(0.1);
+  EXPECT_FALSE(active("Canvas/Objective"));
+}
+
+}  // namespace
