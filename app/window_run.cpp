@@ -123,6 +123,11 @@ std::optional<int> runWindow(hv::World& world, const WindowRunOptions& options, 
       error = std::string("SDL found only its ") + unseen + " video driver";
       return std::nullopt;
     }
+  // Drawn on the CPU with two cores or fewer, shadows would halve the frame rate.
+  if (renderer.softwareDriver() && SDL_GetCPUCount() <= 2) {
+    renderer.setShadows(false);
+    hv::logInfo("software GL on " + std::to_string(SDL_GetCPUCount()) + " cores: sun shadows off");
+  }
   SDL_Window* window = renderer.sdlWindow();
   SDL_SetWindowTitle(window, "Harvona");
   SDL_SetWindowMinimumSize(window, 320, 180);

@@ -1,5 +1,5 @@
 // Whole frames as the window shows them, at 1280x720: the game's step and the
-// drawing of the scene and the interface, read back complete (glFinish), on
+// drawing of the scene and the interface, waited for until drawn, on
 // whatever GL the machine has (Mesa's llvmpipe without a GPU). The peak memory
 // counter is the process's high-water mark after the frames.
 #include <benchmark/benchmark.h>
@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/prefs/preferences.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/render_settings.h"
 #include "game/shell/shell.h"
 
 namespace {
@@ -31,6 +32,7 @@ void drawFrames(benchmark::State& state, hv::World& world) {
   for (auto _ : state) {
     world.step(kDt);
     renderer.renderFrame(world);
+    renderer.finish();  // as a window's swap would: frames must not pile up in the driver
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["peakMB"] = peakMegabytes();
@@ -51,7 +53,7 @@ void BM_DrawnMenuFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawnMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Level 0 seen from the driving camera with the tractor driving.
+// A level seen from the driving camera with the tractor driving.
 void BM_DrawnLevelFrame(benchmark::State& state) {
   auto world = gameWorld();
   harvona::General::CurrentLevel = static_cast<int>(state.range(0));
@@ -64,9 +66,17 @@ void BM_DrawnLevelFrame(benchmark::State& state) {
   show("FarmerCamera", false);
   show("DriveCamera", true);
   show("DriveCanvas", true);
+  // Second argument 0: the sun's shadows off, to see what they cost.
+  if (state.range(1) == 0) world->createObject("NoShadows").addComponent<hv::RenderSettings>().shadowDistance = 0.0f;
   for (int i = 0; i < 300; ++i) world->step(kDt);
   drawFrames(state, *world);
 }
-BENCHMARK(BM_DrawnLevelFrame)->Arg(0)->Arg(4)->Arg(17)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawnLevelFrame)
+    ->Args({0, 1})
+    ->Args({4, 1})
+    ->Args({17, 1})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

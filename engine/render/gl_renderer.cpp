@@ -223,6 +223,12 @@ void GlRenderer::finish() {
 
 ScenePass::Stats GlRenderer::sceneStats() const { return gl_ ? gl_->scene->stats() : ScenePass::Stats{}; }
 
+void GlRenderer::setShadows(bool on) {
+  if (gl_) gl_->scene->setShadows(on);
+}
+
+bool GlRenderer::softwareDriver() const { return gl_ && gl_->current() && Gl::softwareDriver(); }
+
 std::vector<uint8_t> GlRenderer::readPixels() {
   if (!gl_ || !gl_->current()) return {};
   const size_t row = static_cast<size_t>(width_) * 4;

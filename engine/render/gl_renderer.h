@@ -54,6 +54,11 @@ public:
   void finish();
   // What the last frame's scene pass drew.
   ScenePass::Stats sceneStats() const;
+  // The sun's shadows on or off for every scene (on by default; they cost the
+  // most on a software driver with few cores).
+  void setShadows(bool on);
+  // Whether the GL is a software rasterizer (Mesa's llvmpipe and the like); false while closed.
+  bool softwareDriver() const;
 
   // The last frame, RGBA, top row first; empty while closed.
   std::vector<uint8_t> readPixels();

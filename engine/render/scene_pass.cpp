@@ -416,7 +416,8 @@ void ScenePass::draw(World& world, unsigned target, glm::ivec2 frame, TextureCac
   f.view = cameraView(camera, static_cast<float>(frame.x) / static_cast<float>(frame.y));
   f.towardsSun = f.look.towardsSun();
   // No sun from below the horizon, no shadows from it.
-  f.shadow = fitShadow(f.view, f.towardsSun, f.towardsSun.y > 0.0f ? f.look.shadowDistance : 0.0f, g.shadowMap.size());
+  const bool sunUp = f.towardsSun.y > 0.0f;
+  f.shadow = fitShadow(f.view, f.towardsSun, shadows_ && sunUp ? f.look.shadowDistance : 0.0f, g.shadowMap.size());
   f.focal = f.view.projection[1][1] * 0.5f * static_cast<float>(frame.y);
   g.collect(f, textures, world.resources, stats_);
   const Gl::Order order = g.arrange(stats_);

@@ -38,11 +38,15 @@ public:
   // Into `target`, the framebuffer bound, of `frame` pixels.
   void draw(World& world, unsigned target, glm::ivec2 frame, TextureCache& textures);
   const Stats& stats() const { return stats_; }
+  // The sun's shadows at all (a scene's settings still choose their reach).
+  void setShadows(bool on) { shadows_ = on; }
+  bool shadows() const { return shadows_; }
 
 private:
   struct Gl;
   std::unique_ptr<Gl> gl_;
   Stats stats_;
+  bool shadows_ = true;
 };
 
 }  // namespace hv

@@ -23,8 +23,6 @@ constexpr float kPressDepth = 3.0f;
 constexpr int kBoldFrom = 40;
 // A light label's shadow drops by this share of its pixel size.
 constexpr float kTextShadow = 0.05f;
-// UiSystem keys presses by pointer; the window layer numbers fingers from 0.
-constexpr int kPointers = 10;
 
 glm::mat3 translation(glm::vec2 t) {
   glm::mat3 m(1.0f);
@@ -254,8 +252,7 @@ void UiRenderer::draw(World& world, glm::ivec2 frame, TextureCache& textures) {
   if (screen.x <= 0 || screen.y <= 0 || frame.x < 1 || frame.y < 1) return;
   Pass pass{world, textures, *gl_->text, gl_->batch, screen, glm::vec2(frame) / screen, {}};
   if (auto* ui = world.system<UiSystem>())
-    for (int id = 0; id < kPointers; ++id)
-      if (const Component* c = ui->pressed(id)) pass.pressed.push_back(c);
+    for (const Component* c : ui->held()) pass.pressed.push_back(c);
 
   std::vector<Canvas*> canvases;
   for (auto* c : world.findAll<Canvas>()) {

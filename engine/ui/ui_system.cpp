@@ -1,5 +1,7 @@
 #include "engine/ui/ui_system.h"
 
+#include <algorithm>
+
 #include <climits>
 
 #include "engine/ui/graphic.h"
@@ -76,6 +78,13 @@ glm::vec2 UiSystem::screen() const {
 
 PointerEvent UiSystem::event(int pointerId, glm::vec2 point, glm::vec2 pressAt) const {
   return PointerEvent{pointerId, point, pressAt, screen()};
+}
+
+std::vector<Component*> UiSystem::held() const {
+  std::vector<Component*> out;
+  for (const auto& [id, press] : presses_)
+    if (Component* c = press.handler.get(); c && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+  return out;
 }
 
 Component* UiSystem::pressed(int pointerId) const {

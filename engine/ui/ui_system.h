@@ -20,6 +20,7 @@
 // A target without a handler still swallows the pointer, and so does a button
 // that is not interactable (it gets the events and ignores them).
 #include <map>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/ui/pointer_events.h"
@@ -51,6 +52,8 @@ public:
   bool isDown(int pointerId = 0) const { return presses_.count(pointerId) > 0; }
   // The component that took this pointer's press, if it is still there.
   Component* pressed(int pointerId = 0) const;
+  // Every component some pointer holds down now (each once).
+  std::vector<Component*> held() const;
   glm::vec2 screen() const;
 
   void sceneUnloading(World&) override { presses_.clear(); }

@@ -172,11 +172,13 @@ TEST_F(RenderScene, OpaqueThingsShadowTheGroundEvenFromOutsideTheView) {
     float alpha;
     bool casterInView;
     bool shadowed;
+    bool rendererShadows = true;
   };
   for (const Case& c : {Case{60, 1, true, true}, Case{60, 1, false, true}, Case{0, 1, true, false},
-                        Case{60, 0.5f, true, false}}) {
+                        Case{60, 0.5f, true, false}, Case{60, 1, true, false, false}}) {
     TestWorld fresh;
     std::swap(world, fresh);
+    renderer.setShadows(c.rendererShadows);
     auto& s = settings();
     s.sunDirection = {1, -1, 0};  // the shadow of a box 2 m up falls 2 m to +x
     s.shadowDistance = c.shadowDistance;
@@ -190,7 +192,7 @@ TEST_F(RenderScene, OpaqueThingsShadowTheGroundEvenFromOutsideTheView) {
       if (c.shadowed)
         EXPECT_LT(shade.sum(), open.sum() * 3 / 4) << c.shadowDistance << " " << c.alpha;
       else
-        EXPECT_NEAR(shade.sum(), open.sum(), 6) << c.shadowDistance << " " << c.alpha;
+        EXPECT_NEAR(shade.sum(), open.sum(), 6) << c.shadowDistance << " " << c.alpha << " " << c.rendererShadows;
     } else {
       EXPECT_EQ(renderer.sceneStats().culled, 1);
       Pixel centre = at(p, 0.5f, 0.5f);

@@ -346,6 +346,10 @@ TEST_F(UiRendererTest, AButtonStandsOnAnEdgeAndSinksDarkerWhilePressed) {
 
   pointer.pointerUp({160, 90});
   EXPECT_EQ(frame().at(120, 100).sum(), faceUp.sum());
+  // Any finger holds it down, whatever its number.
+  pointer.pointerDown({160, 90}, 42);
+  EXPECT_EQ(frame().at(120, 100).sum(), faceDown.sum());
+  pointer.pointerUp({160, 90}, 42);
 }
 
 TEST_F(UiRendererTest, ANonInteractableButtonIsGreyedAndFaded) {
