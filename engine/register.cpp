@@ -2,6 +2,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/anim/animation_controller.h"
+#include "engine/anim/position_constraint.h"
 #include "engine/audio/audio_source.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
@@ -24,7 +25,9 @@ void registerEngineTypes() {
                             &Animation::staticType(), &MeshRenderer::staticType()})
     r.add(*t);
   for (const TypeInfo* t : {&RawImage::staticType(), &Scrollbar::staticType(), &Camera::staticType(),
-                            &RoundMask::staticType(), &RenderSettings::staticType()}) r.add(*t);
+                            &RoundMask::staticType(), &RenderSettings::staticType(),
+                            &PositionConstraint::staticType()})
+    r.add(*t);
   for (const TypeInfo* t : {&Body::staticType(), &BoxCollider::staticType(), &SphereCollider::staticType(),
                             &CapsuleCollider::staticType(), &HingeJoint::staticType(), &BallJoint::staticType()})
     r.add(*t);

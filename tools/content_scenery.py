@@ -355,8 +355,9 @@ def marker_look():
 def arrow_look():
     """The direction arrow: a shaft and a head along +z, which it turns to the goal."""
     green = material("ArrowGreen", (0.30, 0.90, 0.25, 0.9))
-    return [part("Shaft", "box", (0, 0, -0.25), (0.25, 0.12, 0.9), green),
-            part("Head", "cone", (0, 0, 0.4), (0.6, 0.5, 0.16), green, (90, 0, 0))]
+    # Big enough to read from the driving camera a few metres behind it.
+    return [part("Shaft", "box", (0, 0, -0.5), (0.5, 0.24, 1.8), green),
+            part("Head", "cone", (0, 0, 0.8), (1.2, 1.0, 0.32), green, (90, 0, 0))]
 
 
 # ---------------------------------------------------------------- the two environments

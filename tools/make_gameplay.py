@@ -598,7 +598,11 @@ def scene():
     arrow = obj("Arrow", [{"type": "DirectionArrow",
                            "finalDest_OffRoad": ["Destinations/OffRoad/Dest%d" % l for l in range(CITY_FIRST)],
                            "finalDest_City": ["Destinations/City/Dest%d" % l for l in range(CITY_FIRST, LEVELS)],
-                           "arrowIcon": "Prefabs/CheckpointMarker"}], content_scenery.arrow_look(), position=[0, 3, 0])
+                           "arrowIcon": "Prefabs/CheckpointMarker"},
+                          # In view above the tractor, from whichever camera is on.
+                          {"type": "PositionConstraint", "sources": ["DriveCamera", "FarmerCamera"],
+                           "offset": [0, 1.8, 8]}],
+                  content_scenery.arrow_look(), position=[0, 3, 0])
     prefabs = obj("Prefabs", children=[
         obj("CheckpointMarker", [box((3, 3, 3), (0, 1.5, 0), trigger=True)], content_scenery.marker_look(),
             tag="yellowicon")], active=False)

@@ -1,0 +1,24 @@
+#pragma once
+// Keeps its object at a place seen from another object: the first active of
+// `sources`, plus `offset` in that source's own axes (or the world's). Runs late
+// in the frame, after cameras and vehicles have moved; with no source active the
+// object stays where it is.
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/reflect.h"
+
+namespace hv {
+
+class PositionConstraint : public Component {
+  HV_TYPE(PositionConstraint, Component)
+public:
+  std::vector<Ref<SceneObject>> sources;
+  glm::vec3 offset{0.0f};
+  bool offsetInSourceAxes = true;
+
+  void onLateUpdate() override;
+};
+
+}  // namespace hv
