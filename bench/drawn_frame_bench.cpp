@@ -76,6 +76,7 @@ BENCHMARK(BM_DrawnLevelFrame)
     ->Args({4, 1})
     ->Args({17, 1})
     ->Args({0, 0})
+    ->Args({17, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
