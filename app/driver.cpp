@@ -1,6 +1,7 @@
 #include "app/driver.h"
 
 #include "app/screen_probe.h"
+#include "app/window_events.h"
 
 #include <cmath>
 #include <iostream>
@@ -98,6 +99,7 @@ json Driver::dispatch(const json& c) {
   if (cmd == "drawn") return cmdDrawn(c);
   if (cmd == "hit") return cmdHit(c);
   if (cmd == "buttons") return cmdButtons();
+  if (cmd == "window") return cmdWindow(c);
   if (cmd == "quit") {
     quit_ = true;
     return ok();
@@ -343,8 +345,9 @@ json Driver::cmdWhere(const json& c) {
   if (!r) throw CommandError("'" + o.path() + "' has no UiRect");
   const glm::vec2 screen = hv::UiSystem::of(world_).screen();
   const hv::Rect rect = r->screenRect(screen);
-  const glm::vec2 centre = hv::fromWindowPoint({rect.x + rect.w / 2, rect.y + rect.h / 2}, screen);
-  return ok({{"x", centre.x}, {"y", centre.y}, {"width", rect.w}, {"height", rect.h},
+  const glm::vec2 centre = toWindow({rect.x + rect.w / 2, rect.y + rect.h / 2});
+  const glm::vec2 perUnit = windowSize() / screen;
+  return ok({{"x", centre.x}, {"y", centre.y}, {"width", rect.w * perUnit.x}, {"height", rect.h * perUnit.y},
              {"screen", {screen.x, screen.y}}});
 }
 
@@ -371,7 +374,7 @@ json hitAnswer(const hv::UiHit& hit) {
 
 json Driver::cmdTap(const json& c) {
   auto& ui = hv::UiSystem::of(world_);
-  const glm::vec2 point = hv::fromWindowPoint(windowPoint(c), ui.screen());
+  const glm::vec2 point = toUi(windowPoint(c));
   const hv::UiHit hit = ui.hitTest(point);
   ui.tap(point);
   return hitAnswer(hit);
@@ -379,7 +382,37 @@ json Driver::cmdTap(const json& c) {
 
 json Driver::cmdHit(const json& c) {
   auto& ui = hv::UiSystem::of(world_);
-  return hitAnswer(ui.hitTest(hv::fromWindowPoint(windowPoint(c), ui.screen())));
+  return hitAnswer(ui.hitTest(toUi(windowPoint(c))));
+}
+
+glm::vec2 Driver::windowSize() const {
+  const glm::vec2 screen(world_.services.screenWidth(), world_.services.screenHeight());
+  return window_.x > 0 ? glm::vec2(window_) : screen;
+}
+
+glm::vec2 Driver::toUi(glm::vec2 p) const {
+  const glm::vec2 screen(world_.services.screenWidth(), world_.services.screenHeight());
+  return hv::fromWindowPoint(p * screen / windowSize(), screen);
+}
+
+glm::vec2 Driver::toWindow(glm::vec2 p) const {
+  const glm::vec2 screen(world_.services.screenWidth(), world_.services.screenHeight());
+  return hv::fromWindowPoint(p, screen) * windowSize() / screen;
+}
+
+// As a window of that size would: the UI space follows, frames are drawn at it.
+json Driver::cmdWindow(const json& c) {
+  auto size = [&](const char* key) {
+    auto it = c.find(key);
+    if (it == c.end() || !it->is_number_integer() || it->get<int>() < 16 || it->get<int>() > 8192)
+      throw CommandError(std::string("\"") + key + "\" must be a whole number of pixels, 16 to 8192");
+    return it->get<int>();
+  };
+  window_ = {size("width"), size("height")};
+  const glm::ivec2 ui = uiScreenSize(window_);
+  world_.services.setScreenSize(ui.x, ui.y);
+  screenshots_.setFrameSize(window_.x, window_.y);
+  return ok({{"screen", {ui.x, ui.y}}});
 }
 
 json Driver::cmdButtons() {

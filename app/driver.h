@@ -44,6 +44,11 @@ private:
   nlohmann::json cmdDrawn(const nlohmann::json& c);
   nlohmann::json cmdHit(const nlohmann::json& c);
   nlohmann::json cmdButtons();
+  nlohmann::json cmdWindow(const nlohmann::json& c);
+  // Window pixels (origin top left) and UI points (origin bottom left, y up).
+  glm::vec2 toUi(glm::vec2 windowPoint) const;
+  glm::vec2 toWindow(glm::vec2 uiPoint) const;
+  glm::vec2 windowSize() const;
 
   hv::SceneObject& object(const nlohmann::json& c);
   hv::Object& component(hv::SceneObject& o, const nlohmann::json& c);
@@ -51,6 +56,7 @@ private:
   hv::World& world_;
   Screenshots screenshots_;
   bool quit_ = false;
+  glm::ivec2 window_{0, 0};  // 0: as big as the UI space
 };
 
 // Loads the first scene of the build, then answers `in` line by line until it

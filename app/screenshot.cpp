@@ -1,5 +1,6 @@
 #include "app/screenshot.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/render/gl_renderer.h"
@@ -9,6 +10,11 @@ namespace harvona {
 Screenshots::Screenshots() = default;
 Screenshots::~Screenshots() = default;
 
+void Screenshots::setFrameSize(int width, int height) {
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+}
+
 hv::GlRenderer* Screenshots::frame(hv::World& world, std::string& error) {
   if (!renderer_) {
     // Without a display SDL's offscreen driver still gives a GL context.
@@ -16,7 +22,8 @@ hv::GlRenderer* Screenshots::frame(hv::World& world, std::string& error) {
       setenv("SDL_VIDEODRIVER", "offscreen", 0);
     renderer_ = std::make_unique<hv::GlRenderer>();
   }
-  const int w = world.services.screenWidth(), h = world.services.screenHeight();
+  const int w = width_ > 0 ? width_ : world.services.screenWidth();
+  const int h = height_ > 0 ? height_ : world.services.screenHeight();
   if (!renderer_->isOpen() || renderer_->width() != w || renderer_->height() != h) {
     error = renderer_->open(w, h);
     if (!error.empty()) {

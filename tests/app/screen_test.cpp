@@ -190,4 +190,30 @@ TEST_F(Screens, APlayerClicksFromTheSplashIntoALevel) {
   EXPECT_FALSE(active("Canvas/Objective"));
 }
 
+// A phone-sized window shows the same layout scaled down: labels shrink with it
+// and every button is still hit where it is drawn.
+TEST_F(Screens, APhoneSizedWindowShowsTheSameScreensScaled) {
+  step(0.25);
+  click("Canvas/PrivacyPanel/Accept");
+  step(2.1);
+  ASSERT_EQ(scene(), "Menu");
+  const int fullHeight = send({{"cmd", "drawn"}, {"text", "Play"}})["height"];
+
+  json phone = send({{"cmd", "window"}, {"width", 800}, {"height", 450}});
+  EXPECT_EQ(phone["screen"], json::array({1280, 720}));
+  step(0.1);
+  const int phoneHeight = send({{"cmd", "drawn"}, {"text", "Play"}})["height"];
+  EXPECT_NEAR(phoneHeight, fullHeight * 0.625, fullHeight * 0.1);
+  checkScreen("main menu, 800x450");
+  tapLabel("Play");
+  step(0.1);
+  ASSERT_TRUE(active("Canvas/GaragePanel"));
+  checkScreen("garage, 800x450");
+
+  // A wider phone gets more room across, the same height of layout.
+  EXPECT_EQ(send({{"cmd", "window"}, {"width", 1170}, {"height", 540}})["screen"], json::array({1560, 720}));
+  step(0.1);
+  checkScreen("garage, 1170x540");
+}
+
 }  // namespace
