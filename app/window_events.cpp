@@ -214,8 +214,15 @@ void WindowEvents::window(const SDL_WindowEvent& e, WindowRequest& out) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: setAway(false, hidden_, background_); break;
     case SDL_WINDOWEVENT_HIDDEN: setAway(minimised_, true, background_); break;
     case SDL_WINDOWEVENT_SHOWN: setAway(false, false, background_); break;
+    // A release may land in another window: nothing may stay pressed meanwhile.
+    case SDL_WINDOWEVENT_FOCUS_LOST: letGoOfPointers(); break;
     default: break;
   }
+}
+
+void WindowEvents::letGoOfPointers() {
+  if (auto* ui = world_.system<hv::UiSystem>()) ui->cancelAll();
+  fingers_.clear();
 }
 
 void WindowEvents::setAway(bool minimised, bool hidden, bool background) {
@@ -224,6 +231,7 @@ void WindowEvents::setAway(bool minimised, bool hidden, bool background) {
   hidden_ = hidden;
   background_ = background;
   if (paused() == before) return;
+  if (paused()) letGoOfPointers();
   if (auto* audio = world_.system<hv::AudioSystem>()) audio->setSuspended(paused());
 }
 

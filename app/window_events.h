@@ -69,6 +69,7 @@ private:
   bool anyPadHolds(int button) const;
   void updateAxes();
   void setAway(bool minimised, bool hidden, bool background);
+  void letGoOfPointers();
   int fingerPointer(const SDL_TouchFingerEvent& e, bool claim);
 
   hv::World& world_;

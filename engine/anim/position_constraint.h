@@ -1,8 +1,9 @@
 #pragma once
 // Keeps its object at a place seen from another object: the first active of
-// `sources`, plus `offset` in that source's own axes (or the world's). Runs late
-// in the frame, after cameras and vehicles have moved; with no source active the
-// object stays where it is.
+// `sources`, plus `offset` in that source's own axes (or the world's). Applied
+// after every late update of the frame (cameras follow their targets there,
+// in whatever order they were enabled); with no source active the object stays
+// where it is.
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -18,7 +19,9 @@ public:
   glm::vec3 offset{0.0f};
   bool offsetInSourceAxes = true;
 
-  void onLateUpdate() override;
+  void onEnable() override;
+  // Moves the object now.
+  void apply();
 };
 
 }  // namespace hv

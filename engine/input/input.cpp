@@ -39,9 +39,21 @@ void Input::beginFrame() {
   previous_ = state_;
   for (Key k : releaseNext_) state_[idx(k)] = false;
   releaseNext_.clear();
-  std::array<bool, kKeys> wentDown{}, letGoNext{};
-  for (const auto& c : queued_) {
+  // What the last frame could not show comes first.
+  std::vector<Change> changes = std::move(carried_);
+  carried_.clear();
+  changes.insert(changes.end(), queued_.begin(), queued_.end());
+  queued_.clear();
+  std::array<bool, kKeys> wentDown{}, wentUp{}, letGoNext{}, deferred{};
+  for (const auto& c : changes) {
     const size_t i = idx(c.key);
+    if (deferred[i] || (c.down && wentUp[i] && previous_[i])) {
+      // Held, let go and pressed again since the last frame: up in this frame,
+      // the rest from the next.
+      deferred[i] = true;
+      carried_.push_back(c);
+      continue;
+    }
     if (c.down) {
       state_[i] = true;
       wentDown[i] = true;
@@ -50,9 +62,9 @@ void Input::beginFrame() {
       letGoNext[i] = true;  // pressed and let go since the last frame: seen for this one
     } else {
       state_[i] = false;
+      wentUp[i] = true;
     }
   }
-  queued_.clear();
   for (size_t i = 0; i < kKeys; ++i)
     if (letGoNext[i]) releaseNext_.push_back(static_cast<Key>(i));
   for (const auto& [a, v] : queuedAxes_) axes_[static_cast<size_t>(a)] = v;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hv {
@@ -58,6 +59,7 @@ private:
   std::array<bool, kKeys> previous_{};
   std::vector<Change> queued_;
   std::vector<Key> releaseNext_;
+  std::vector<Change> carried_;  // left for the next frame
   std::array<float, static_cast<size_t>(Axis::Count)> axes_{};
   std::vector<std::pair<Axis, float>> queuedAxes_;
 };

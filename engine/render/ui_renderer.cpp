@@ -136,10 +136,12 @@ struct Pass {
   // `enlarged`: what the scales of the text's object and its parents make of it.
   void label(const Text& t, const Rect& r, const Look& look, float enlarged) {
     if (t.text.empty() || t.color.w <= 0.0f) return;
-    int size = static_cast<int>(std::lround(static_cast<float>(t.fontSize) * scale.y * enlarged));
-    if (size < 1) return;
+    // Content and scales may be anything: keep the sizes to what a texture can be.
+    const float pixels = static_cast<float>(t.fontSize) * scale.y * enlarged;
+    if (!std::isfinite(pixels) || !std::isfinite(r.w) || pixels < 0.5f || pixels > 4096.0f) return;
+    int size = static_cast<int>(std::lround(pixels));
     int align = std::clamp(t.alignment, 0, 8), column = align % 3, row = align / 3;
-    int wrap = std::max(0, static_cast<int>(std::floor(r.w)));
+    int wrap = static_cast<int>(std::clamp(std::floor(r.w), 0.0f, 16384.0f));
     const TextCache::Texture* tex =
         text.get(t.text, size, t.fontSize >= kBoldFrom, wrap, static_cast<TextCache::LineAlign>(column));
     if (!tex) return;

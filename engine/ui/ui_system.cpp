@@ -123,6 +123,14 @@ void UiSystem::pointerUp(glm::vec2 point, int pointerId) {
   if (auto* h = handlerOf(*c)) h->pointerClick(e);
 }
 
+void UiSystem::cancelAll() {
+  std::map<int, Press> presses;
+  presses.swap(presses_);
+  for (const auto& [id, press] : presses)
+    if (Component* c = press.handler.get())
+      if (auto* h = handlerOf(*c)) h->pointerUp(event(id, press.at, press.at));
+}
+
 void UiSystem::tap(glm::vec2 point, int pointerId) {
   pointerDown(point, pointerId);
   pointerUp(point, pointerId);

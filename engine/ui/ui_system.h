@@ -48,6 +48,9 @@ public:
   void pointerUp(glm::vec2 point, int pointerId = 0);
   // Down and up at one point.
   void tap(glm::vec2 point, int pointerId = 0);
+  // Lets go of every pointer without a click (the window lost the pointer: focus
+  // gone, minimised), so nothing stays held.
+  void cancelAll();
 
   bool isDown(int pointerId = 0) const { return presses_.count(pointerId) > 0; }
   // The component that took this pointer's press, if it is still there.

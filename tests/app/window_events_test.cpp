@@ -350,6 +350,29 @@ TEST(WindowEvents, AFingerAndTheMouseAreDifferentPointers) {
   EXPECT_EQ(ui.clicks->seen.size(), 3u);
 }
 
+// The release of a press may land in another window: losing focus or going
+// away lets go of every pointer, without a click.
+TEST(WindowEvents, LosingFocusOrMinimisingLetsGoOfHeldPointers) {
+  for (SDL_WindowEventID away : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED}) {
+    TestWorld w;
+    TwoButtons ui = twoButtons(w);
+    WindowEvents events(w.world());
+    events.setSize({1000, 1000}, {1000, 1000});
+    hv::UiSystem& pointers = hv::UiSystem::of(w.world());
+    events.handle(mouseButton(true, 880, 80));
+    events.handle(fingerEvent(SDL_FINGERDOWN, 77, 0.117f, 0.922f));
+    ASSERT_TRUE(pointers.isDown(0));
+    events.handle(windowEvent(away));
+    EXPECT_FALSE(pointers.isDown(0)) << away;
+    EXPECT_FALSE(pointers.isDown(1)) << away;
+    EXPECT_TRUE(ui.clicks->seen.empty()) << away;
+    // Back again, the next finger starts afresh at id 1.
+    events.handle(windowEvent(SDL_WINDOWEVENT_RESTORED));
+    events.handle(fingerEvent(SDL_FINGERDOWN, 80, 0.117f, 0.922f));
+    EXPECT_EQ(pointers.pressed(1), ui.bottomLeft) << away;
+  }
+}
+
 TEST(WindowEvents, ATouchClicksOnceThoughSdlAlsoSendsItAsTheMouse) {
   TestWorld w;
   TwoButtons ui = twoButtons(w);

@@ -44,7 +44,10 @@ TEST(InputFrames, APressIsSeenForAFrameEvenWhenLetGoBeforeIt) {
            Case{"held then let go", {{S::Down}, {}, {S::Up}, {}}, "DhU."},
            Case{"down and up between frames", {{S::Down, S::Up}, {}, {}}, "DU."},
            Case{"down, up, down again: held", {{S::Down, S::Up, S::Down}, {}, {S::Up}}, "DhU"},
-           Case{"held, then up and down between frames: still held", {{S::Down}, {S::Up, S::Down}, {}}, "Dhh"},
+           Case{"held, then up and down between frames: let go, then pressed again",
+                {{S::Down}, {S::Up, S::Down}, {}, {}}, "DUDh"},
+           Case{"held, then let go and tapped between frames", {{S::Down}, {S::Up, S::Tap}, {}, {}}, "DUDU"},
+           Case{"held, up, down and up again between frames", {{S::Down}, {S::Up, S::Down, S::Up}, {}, {}}, "DUDU"},
            Case{"tap", {{S::Tap}, {}, {}}, "DU."},
            Case{"tap then held", {{S::Tap, S::Down}, {}, {S::Up}}, "DhU"},
        }) {

@@ -39,4 +39,29 @@ TEST(PositionConstraint, FollowsTheFirstActiveSourceInItsAxesAndStaysWithoutOne)
   EXPECT_TRUE(near(arrow->transform().position(), {0, 1, 54}));
 }
 
+// Moves its object in its own late update, as a follow camera does.
+class LateMover : public hv::Component {
+  HV_TYPE(LateMover, hv::Component)
+public:
+  void onLateUpdate() override { transform().setPosition(transform().position() + glm::vec3(1, 0, 0)); }
+};
+
+const hv::TypeInfo& LateMover::staticType() {
+  static const hv::TypeInfo info = hv::TypeBuilder<LateMover>("LateMover").build();
+  return info;
+}
+
+TEST(PositionConstraint, SeesWhereALateMoverEndsTheFrameWhateverTheOrder) {
+  hv::Registry::global().add(LateMover::staticType());
+  TestWorld w;
+  // The camera is shown after the constraint, so its late update runs after the constraint's would.
+  ASSERT_TRUE(w.loadText(R"({"objects": [
+    {"name": "Arrow", "components": [{"type": "PositionConstraint", "sources": ["Camera"], "offsetInSourceAxes": false}]},
+    {"name": "Camera", "active": false, "components": [{"type": "LateMover"}]}]})"));
+  w->findPath("Camera")->setActive(true);
+  w.stepFrames(3);
+  EXPECT_FLOAT_EQ(w->findPath("Arrow")->transform().position().x, w->findPath("Camera")->transform().position().x);
+  EXPECT_FLOAT_EQ(w->findPath("Camera")->transform().position().x, 3.0f);
+}
+
 }  // namespace
