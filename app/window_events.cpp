@@ -25,6 +25,9 @@ float axisValue(int16_t raw) { return std::max(static_cast<float>(raw) / 32767.0
 
 bool holds(uint32_t buttons, int button) { return (buttons >> button) & 1u; }
 
+// Pad buttons as sources of a held key, apart from the keyboard's scancodes.
+constexpr int kPadSource = 1 << 16;
+
 // Gamepad buttons that stand for keys.
 std::optional<hv::Key> padKey(int button) {
   switch (button) {
@@ -154,7 +157,19 @@ void WindowEvents::key(const SDL_KeyboardEvent& e, WindowRequest& out) {
     return;
   }
   if (e.repeat) return;
-  if (auto k = keyFromScancode(e.keysym.scancode)) world_.input.hold(*k, down);
+  if (auto k = keyFromScancode(e.keysym.scancode)) holdKey(*k, e.keysym.scancode, down);
+}
+
+// Keys and pad buttons may stand for one game key: it is let go when the last
+// of them is.
+void WindowEvents::holdKey(hv::Key key, int source, bool down) {
+  std::set<int>& by = holders_[key];
+  const bool before = !by.empty();
+  if (down)
+    by.insert(source);
+  else
+    by.erase(source);
+  if (!by.empty() != before) world_.input.hold(key, !by.empty());
 }
 
 void WindowEvents::mouse(const SDL_Event& e) {
@@ -236,7 +251,7 @@ void WindowEvents::setAway(bool minimised, bool hidden, bool background) {
 }
 
 void WindowEvents::padButton(int button, bool down) {
-  if (auto k = padKey(button)) world_.input.hold(*k, down);
+  if (auto k = padKey(button)) holdKey(*k, kPadSource + button, down);
   if (button == SDL_CONTROLLER_BUTTON_A || button == SDL_CONTROLLER_BUTTON_B) {
     const bool held = anyPadHolds(SDL_CONTROLLER_BUTTON_A) || anyPadHolds(SDL_CONTROLLER_BUTTON_B);
     world_.input.setAxis(hv::Axis::Handbrake, held ? 1.0f : 0.0f);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 
 #include <glm/glm.hpp>
@@ -66,6 +67,7 @@ private:
   void finger(const SDL_TouchFingerEvent& e);
   void window(const SDL_WindowEvent& e, WindowRequest& out);
   void padButton(int button, bool down);
+  void holdKey(hv::Key key, int source, bool down);
   bool anyPadHolds(int button) const;
   void updateAxes();
   void setAway(bool minimised, bool hidden, bool background);
@@ -78,6 +80,7 @@ private:
   bool minimised_ = false, hidden_ = false, background_ = false;
   std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;  // to pointer ids
   std::map<SDL_JoystickID, Pad> pads_;
+  std::map<hv::Key, std::set<int>> holders_;  // what holds each game key down
 };
 
 }  // namespace harvona

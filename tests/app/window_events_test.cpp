@@ -440,6 +440,33 @@ TEST(WindowEvents, GamepadAxesAndButtonsBecomeInput) {
   EXPECT_FALSE(w->input.getKey(Key::Escape));
 }
 
+// A key held on the keyboard stays held while a pad button for the same key
+// comes and goes, and the other way round.
+TEST(WindowEvents, AGameKeyIsLetGoWhenTheLastThingHoldingItIs) {
+  TestWorld w;
+  WindowEvents events(w.world());
+  events.handle(keyEvent(SDL_SCANCODE_UP, true));
+  events.handle(padButton(7, SDL_CONTROLLER_BUTTON_DPAD_UP, true));
+  events.handle(padButton(7, SDL_CONTROLLER_BUTTON_DPAD_UP, false));
+  w.stepFrames(1);
+  EXPECT_TRUE(w->input.getKey(Key::Up));
+  w.stepFrames(1);
+  EXPECT_TRUE(w->input.getKey(Key::Up));
+  events.handle(padButton(7, SDL_CONTROLLER_BUTTON_DPAD_UP, true));
+  events.handle(keyEvent(SDL_SCANCODE_UP, false));
+  w.stepFrames(1);
+  EXPECT_TRUE(w->input.getKey(Key::Up));
+  events.handle(padButton(7, SDL_CONTROLLER_BUTTON_DPAD_UP, false));
+  w.stepFrames(1);
+  EXPECT_FALSE(w->input.getKey(Key::Up));
+  // Start and Back both mean Escape: letting go of one keeps the other's hold.
+  events.handle(padButton(7, SDL_CONTROLLER_BUTTON_START, true));
+  events.handle(padButton(7, SDL_CONTROLLER_BUTTON_BACK, true));
+  events.handle(padButton(7, SDL_CONTROLLER_BUTTON_START, false));
+  w.stepFrames(1);
+  EXPECT_TRUE(w->input.getKey(Key::Escape));
+}
+
 TEST(WindowEvents, TwoGamepadsTheOnePushedFurthestAndButtonsHeldByEither) {
   TestWorld w;
   WindowEvents events(w.world());
