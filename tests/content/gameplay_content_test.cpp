@@ -88,8 +88,9 @@ TEST_F(GamePlayContent, EveryRouteEndsAtItsLevelsParkingBayAndOutnumbersItsCheck
     EXPECT_GE(taggedBelow(*group, "respawn"), 1);
     hv::SceneObject* last = holder->child(holder->childCount() - 1);
     for (int i = 0; i < group->childCount(); ++i)
-      if (group->child(i)->tag() == "parkingg")
+      if (group->child(i)->tag() == "parkingg") {
         EXPECT_LT(glm::distance(group->child(i)->transform().position(), last->transform().position()), 1e-4f);
+      }
   }
   ASSERT_TRUE(arrow->arrowIcon);
   EXPECT_TRUE(arrow->arrowIcon->tag() == "yellowicon" || arrow->arrowIcon->getComponent<harvona::forRemoveArrow>());

@@ -409,7 +409,9 @@ TEST_F(Missions, TheConnectivityCheckReportsWhetherTheCheckPageAnswered) {
     ms->startTask(ms->checkInternetConnection([&result](bool online) { result = online; }));
     ASSERT_TRUE(stepUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, c.online);
-    if (c.answer) EXPECT_EQ(asked, ms->connectivityCheckUrl);
+    if (c.answer) {
+      EXPECT_EQ(asked, ms->connectivityCheckUrl);
+    }
   }
 }
 

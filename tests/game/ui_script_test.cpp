@@ -332,7 +332,9 @@ TEST_F(Level, LeavingButtonsShowTheOverlayFillTheBarAndOpenTheirPanel) {
     ASSERT_EQ(error, "");
     EXPECT_TRUE(fresh->findPath("Canvas/LoadingBG")->activeSelf());
     EXPECT_FALSE(fresh->listener.pause);
-    if (c.panel >= 0) EXPECT_EQ(EnableRespectivePanel::menuPanelNum, c.panel);
+    if (c.panel >= 0) {
+      EXPECT_EQ(EnableRespectivePanel::menuPanelNum, c.panel);
+    }
     hv::Image* bar = fresh->findPath("Canvas/LoadingBG/Bar")->getComponent<hv::Image>();
     bar->object().addComponent<FillWitness>();
     FillWitness::last() = -1.0f;
@@ -351,7 +353,9 @@ TEST_F(Level, LeavingButtonsShowTheOverlayFillTheBarAndOpenTheirPanel) {
     // Activation was allowed in the frame that added the held 0.9 to the bar.
     EXPECT_GE(FillWitness::last(), 0.9f);
     EXPECT_LE(FillWitness::last(), 1.0f);
-    if (std::string(c.scene) == "Menu") EXPECT_EQ(fresh->time.timeScale, c.timeScaleAfter);
+    if (std::string(c.scene) == "Menu") {
+      EXPECT_EQ(fresh->time.timeScale, c.timeScaleAfter);
+    }
   }
 }
 

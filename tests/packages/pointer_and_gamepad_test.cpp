@@ -200,7 +200,9 @@ TEST(GamepadWalks, TheStickWalksAndPushedFullyRuns) {
     w.stepFrames(50, 0.02f);
     const glm::vec3 moved = farmer.transform().position() - start;
     EXPECT_NEAR(glm::length(moved), c.speed, 0.05f) << c.stick.x << "," << c.stick.y;
-    if (c.speed > 0) EXPECT_NEAR(glm::dot(glm::normalize(moved), glm::normalize(glm::vec3(c.stick.x, 0, c.stick.y))), 1.0f, 1e-3f);
+    if (c.speed > 0) {
+      EXPECT_NEAR(glm::dot(glm::normalize(moved), glm::normalize(glm::vec3(c.stick.x, 0, c.stick.y))), 1.0f, 1e-3f);
+    }
     EXPECT_EQ(walker.gait(), c.gait);
   }
 }
