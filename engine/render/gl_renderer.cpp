@@ -6,17 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/render/png_file.h"
 #include "engine/render/texture_cache.h"
 #include "engine/render/ui_renderer.h"
-
-// Only this file writes PNGs; static keeps stb's symbols out of the library's.
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace hv {
 
@@ -254,7 +246,7 @@ std::vector<uint8_t> GlRenderer::readPixels() {
 bool GlRenderer::writePng(const std::string& path) {
   std::vector<uint8_t> pixels = readPixels();
   if (pixels.empty()) return false;
-  return stbi_write_png(path.c_str(), width_, height_, 4, pixels.data(), width_ * 4) != 0;
+  return hv::writePng(path, RgbaImage{width_, height_, std::move(pixels)});
 }
 
 }  // namespace hv

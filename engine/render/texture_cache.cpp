@@ -1,19 +1,10 @@
 #include "engine/render/texture_cache.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/core/log.h"
-
-// Only this file decodes images; static keeps stb's symbols out of the library's.
-#define STBI_ONLY_PNG
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb_image.h>
-#pragma GCC diagnostic pop
+#include "engine/render/png_file.h"
 
 namespace hv {
 
@@ -37,19 +28,23 @@ const TextureCache::Texture& TextureCache::get(const Resources& resources, const
     logWarning("no texture '" + name + "' in the resources");
     return t;
   }
-  int w = 0, h = 0, channels = 0;
-  stbi_set_flip_vertically_on_load(1);  // GL's rows go bottom-up
-  unsigned char* pixels = stbi_load(path->c_str(), &w, &h, &channels, 4);
-  if (!pixels) {
-    logWarning("texture '" + name + "' is not a readable PNG: " + stbi_failure_reason());
+  RgbaImage image;
+  std::string error;
+  if (!readPng(path->string(), image, error)) {
+    logWarning("texture '" + name + "' is not a readable PNG: " + error);
     return t;
   }
+  const int w = image.width, h = image.height;
+  // GL's rows go bottom-up.
+  std::vector<uint8_t> pixels(image.pixels.size());
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::copy_n(image.pixels.begin() + static_cast<size_t>(h - 1 - y) * row, row, pixels.begin() + y * row);
   glGenTextures(1, &t.id);
   glBindTexture(GL_TEXTURE_2D, t.id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  stbi_image_free(pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -178,7 +178,8 @@ struct Pass {
     const bool isCanvas = o.getComponent<Canvas>() != nullptr;
     const UiRect* rect = isCanvas ? nullptr : o.getComponent<UiRect>();
     // A canvas fills the screen; an object without a rectangle draws nothing of its own.
-    Rect layout = rect ? rect->screenRect(screen) : Rect{0, 0, screen.x, screen.y};
+    const UiRect::OnScreen placed = rect ? rect->onScreen(screen) : UiRect::OnScreen{Rect{0, 0, screen.x, screen.y}};
+    const Rect& layout = placed.rect;
     Rect r = toPixels(layout);
     Look look = parent;
     if (rect && rect->rotation != 0.0f) {
@@ -208,7 +209,7 @@ struct Pass {
         else if (type.isA(RawImage::staticType()))
           rawImage(static_cast<const RawImage&>(*c), layout, r, look);
         else if (type.isA(Text::staticType()))
-          label(static_cast<const Text&>(*c), r, look, rect ? rect->screenScale(screen).y : 1.0f);
+          label(static_cast<const Text&>(*c), r, look, placed.scale.y);
       }
     }
     for (int i = 0; i < o.childCount(); ++i) {

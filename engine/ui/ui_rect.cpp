@@ -39,16 +39,16 @@ Placement place(const UiRect& r, glm::vec2 screen) {
 
 }  // namespace
 
-Rect UiRect::screenRect(glm::vec2 screen) const {
+UiRect::OnScreen UiRect::onScreen(glm::vec2 screen) const {
   const Placement p = place(*this, screen);
   // The rectangle itself is scaled by the map of its parent and its own scale.
   glm::vec2 a = p.offset + p.factor * glm::vec2(p.rect.x, p.rect.y);
   glm::vec2 b = p.offset + p.factor * glm::vec2(p.rect.x + p.rect.w, p.rect.y + p.rect.h);
   glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b);
-  return Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+  return {Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y}, glm::abs(p.factor)};
 }
 
-glm::vec2 UiRect::screenScale(glm::vec2 screen) const { return glm::abs(place(*this, screen).factor); }
+Rect UiRect::screenRect(glm::vec2 screen) const { return onScreen(screen).rect; }
 
 const TypeInfo& Canvas::staticType() {
   static const TypeInfo info = TypeBuilder<Canvas>("Canvas")

@@ -34,8 +34,13 @@ public:
   // or grows it and everything under it about its pivot: a scale of 0 leaves
   // nothing to see or hit.
   Rect screenRect(glm::vec2 screen) const;
-  // How much this object's and its parents' scales enlarge it (text sizes follow).
-  glm::vec2 screenScale(glm::vec2 screen) const;
+  // The rectangle and how much this object's and its parents' scales enlarge
+  // it (text sizes follow), in one walk up the parents.
+  struct OnScreen {
+    Rect rect;
+    glm::vec2 scale{1.0f};
+  };
+  OnScreen onScreen(glm::vec2 screen) const;
 };
 
 }  // namespace hv

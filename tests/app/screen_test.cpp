@@ -10,15 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
-
+#include "engine/render/png_file.h"
 #include "support/driver_test.h"
 
 using nlohmann::json;
@@ -38,18 +30,18 @@ protected:
   double largestColourShare() {
     const std::string file = dataDir + "/frame.png";
     send({{"cmd", "screenshot"}, {"file", file}});
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(file.c_str(), &w, &h, &n, 4);
-    EXPECT_NE(pixels, nullptr) << file;
-    if (!pixels) return 1.0;
+    hv::RgbaImage image;
+    std::string error;
+    EXPECT_TRUE(hv::readPng(file, image, error)) << file << ": " << error;
+    if (image.pixels.empty()) return 1.0;
+    const uint8_t* pixels = image.pixels.data();
     std::map<uint32_t, int> counts;
     int most = 0;
-    for (int i = 0; i < w * h; ++i) {
+    for (int i = 0; i < image.width * image.height; ++i) {
       uint32_t c = pixels[i * 4] | pixels[i * 4 + 1] << 8 | pixels[i * 4 + 2] << 16;
       most = std::max(most, ++counts[c]);
     }
-    stbi_image_free(pixels);
-    return static_cast<double>(most) / (w * h);
+    return static_cast<double>(most) / (image.width * image.height);
   }
 
   // The screen is drawn, and a click at each clickable button's drawn pixels

@@ -14,29 +14,22 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_rect.h"
+#include "support/offscreen_frame.h"
 #include "support/test_world.h"
 
 namespace {
 
 using testing_support::TestWorld;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 180;
+constexpr int kWidth = testing_support::kFrameWidth;
+constexpr int kHeight = testing_support::kFrameHeight;
 
 struct Pixel {
   int r, g, b, a;
 };
 
-class GlRendererTest : public ::testing::Test {
+class GlRendererTest : public testing_support::OffscreenFrameTest {
 protected:
-  void SetUp() override {
-    // No display on the test machines: an EGL pbuffer through SDL's offscreen driver.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string error = renderer.open(kWidth, kHeight);
-    if (!error.empty()) GTEST_SKIP() << "no offscreen GL context: " << error;
-    world->services.setScreenSize(1280, 720);
-  }
-
   hv::MeshRenderer& addBox(glm::vec4 color) {
     auto& o = world->createObject("Box");
     auto& r = o.addComponent<hv::MeshRenderer>();
@@ -86,8 +79,6 @@ protected:
   static bool isRed(Pixel p) { return p.r > 200 && p.g < 40 && p.b < 40; }
   static bool isBlue(Pixel p) { return p.b > 200 && p.r < 40 && p.g < 40; }
 
-  TestWorld world;
-  hv::GlRenderer renderer;
 };
 
 TEST_F(GlRendererTest, DrawsTheBoxAndTheUiOverTheSky) {

@@ -13,14 +13,15 @@
 #include "engine/render/render_settings.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_rect.h"
+#include "support/offscreen_frame.h"
 #include "support/test_world.h"
 
 namespace {
 
 using testing_support::TestWorld;
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 180;
+constexpr int kWidth = testing_support::kFrameWidth;
+constexpr int kHeight = testing_support::kFrameHeight;
 
 struct Pixel {
   int r = 0, g = 0, b = 0, a = 0;
@@ -41,16 +42,8 @@ Hue hue(Pixel p) {
   return Hue::Other;
 }
 
-class RenderScene : public ::testing::Test {
+class RenderScene : public testing_support::OffscreenFrameTest {
 protected:
-  void SetUp() override {
-    // No display on the test machines: an EGL pbuffer through SDL's offscreen driver.
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string error = renderer.open(kWidth, kHeight);
-    if (!error.empty()) GTEST_SKIP() << "no offscreen GL context: " << error;
-    world->services.setScreenSize(1280, 720);
-  }
-
   hv::MeshRenderer& add(hv::PrimitiveMesh mesh, glm::vec3 at, glm::vec3 scale, glm::vec4 color) {
     auto& o = world->createObject("Mesh");
     o.transform().setPosition(at);
@@ -122,8 +115,6 @@ protected:
     return groups;
   }
 
-  TestWorld world;
-  hv::GlRenderer renderer;
 };
 
 TEST_F(RenderScene, FacesTowardsTheSunAreBrighterThanFacesAway) {

@@ -47,7 +47,7 @@ TEST(UiRectScale, ScalesAboutThePivotDownToTheChildren) {
       EXPECT_NEAR(got.h, want.h, 1e-3) << path;
     }
     const float factor = static_cast<float>(std::atof(c.scale));
-    EXPECT_FLOAT_EQ(w->findPath("Canvas/Panel/Child")->getComponent<hv::UiRect>()->screenScale(screen).y, factor);
+    EXPECT_FLOAT_EQ(w->findPath("Canvas/Panel/Child")->getComponent<hv::UiRect>()->onScreen(screen).scale.y, factor);
   }
 }
 

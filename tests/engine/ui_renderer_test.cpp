@@ -13,6 +13,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/gl_renderer.h"
+#include "engine/render/png_file.h"
 #include "engine/render/texture_cache.h"
 #include "engine/render/ui_renderer.h"
 #include "engine/ui/button.h"
@@ -20,23 +21,16 @@
 #include "engine/ui/round_mask.h"
 #include "engine/ui/ui_rect.h"
 #include "engine/ui/ui_system.h"
+#include "support/offscreen_frame.h"
 #include "support/test_world.h"
-
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace {
 
 using testing_support::TestWorld;
 
 // One UI unit is one frame pixel.
-constexpr int kWidth = 320;
-constexpr int kHeight = 180;
+constexpr int kWidth = testing_support::kFrameWidth;
+constexpr int kHeight = testing_support::kFrameHeight;
 
 struct Pixel {
   int r = 0, g = 0, b = 0;
@@ -75,14 +69,10 @@ struct Frame {
   }
 };
 
-class UiRendererTest : public ::testing::Test {
+class UiRendererTest : public testing_support::OffscreenFrameTest {
 protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::string error = renderer.open(kWidth, kHeight);
-    if (!error.empty()) GTEST_SKIP() << "no offscreen GL context: " << error;
-    world->services.setScreenSize(kWidth, kHeight);
-  }
+  // One UI unit is one frame pixel.
+  UiRendererTest() : OffscreenFrameTest({kWidth, kHeight}) {}
 
   // A canvas over a black backdrop, so ink is whatever is not black.
   hv::SceneObject& canvas(int sortingOrder = 0, bool backdrop = true) {
@@ -127,8 +117,6 @@ protected:
     return {renderer.readPixels()};
   }
 
-  TestWorld world;
-  hv::GlRenderer renderer;
 };
 
 TEST_F(UiRendererTest, TextInksItsColourInsideItsRectOnly) {
@@ -443,7 +431,7 @@ protected:
         uint8_t* p = px.data() + (y * w + x) * 4;
         p[0] = x < w / 2 ? 255 : 0, p[1] = 0, p[2] = x < w / 2 ? 0 : 255, p[3] = 255;
       }
-    ASSERT_TRUE(stbi_write_png((dir / "halves.png").c_str(), w, h, 4, px.data(), w * 4));
+    ASSERT_TRUE(hv::writePng((dir / "halves.png").string(), hv::RgbaImage{w, h, px}));
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::filesystem::path dir;
