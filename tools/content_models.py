@@ -203,6 +203,11 @@ def _lamps(x, y, z):
             for side, n in ((-1, "Left"), (1, "Right"))]
 
 
+def _headlights(x, y, z, size):
+    """A pair of flat lights set into the grille, `x` either side of the middle."""
+    return [part("Light" + n, "box", (side * x, y, z), size, LAMP) for side, n in ((-1, "Left"), (1, "Right"))]
+
+
 def _front_wheels(radius, width, rim, hub=None, twin=0.0):
     return [wheel("WheelFL", (-MOUNT_X, HUB, MOUNT_Z), radius, width, rim, hub, twin),
             wheel("WheelFR", (MOUNT_X, HUB, MOUNT_Z), radius, width, rim, hub, twin)]
@@ -253,8 +258,7 @@ def _harvest():
     parts += _front_axle(-0.35, 1.55) + _rear(p, -0.1, (1.0, 0.7, 0.9)) + _fenders(p, 1.0, 0.7, 1.35)
     parts += _cab(p, -0.95, 0.53, 1.15) + _seat(0.95, -1.1) + _steering(1.35, -0.62)
     parts += _exhaust(0.58, 1.2, -0.18, 1.1, CHROME)
-    parts += [part("Light" + n, "box", (side * 0.28, 0.3, 1.73), (0.2, 0.1, 0.03), LAMP)
-              for side, n in ((-1, "Left"), (1, "Right"))]
+    parts += _headlights(0.28, 0.3, 1.73, (0.2, 0.1, 0.03))
     wheels = _front_wheels(0.55, 0.34, rim) + _rear_wheels(0.78, 0.5, 1.0, rim)
     return parts, wheels, (0.95, -1.1)
 
@@ -277,8 +281,7 @@ def _ridge():
     parts += _front_axle(-0.35, 1.55) + _rear(p, -0.1, (1.0, 0.7, 0.9)) + _fenders(p, 1.0, 0.68, 1.3)
     parts += _cab(white, -0.9, 0.56, 1.2, roof_extra=0.2) + _seat(0.98, -1.05) + _steering(1.38, -0.57)
     parts += _exhaust(0.55, 1.25, -0.15, 1.1)
-    parts += [part("Light" + n, "box", (side * 0.34, 0.35, 1.62), (0.18, 0.12, 0.04), LAMP)
-              for side, n in ((-1, "Left"), (1, "Right"))]
+    parts += _headlights(0.34, 0.35, 1.62, (0.18, 0.12, 0.04))
     wheels = _front_wheels(0.55, 0.32, rim, DARK) + _rear_wheels(0.75, 0.48, 1.0, rim, DARK)
     return parts, wheels, (0.98, -1.05)
 
@@ -306,8 +309,7 @@ def _titan():
                               (x * 1.15, 0.35, z), (1.05, 0.06, 1.3), p))
     parts += _cab(p, -0.75, 0.75, 1.55, width=1.45, depth=1.55) + _seat(1.2, -0.95) + _steering(1.6, -0.45)
     parts += _exhaust(0.62, 1.3, 0.35, 1.5, DARK, 0.14)
-    parts += [part("Light" + n, "box", (side * 0.35, 0.55, 1.98), (0.26, 0.12, 0.04), LAMP)
-              for side, n in ((-1, "Left"), (1, "Right"))]
+    parts += _headlights(0.35, 0.55, 1.98, (0.26, 0.12, 0.04))
     wheels = (_front_wheels(0.6, 0.42, rim, DARK, twin=0.46)
               + _rear_wheels(0.6, 0.42, MOUNT_X, rim, DARK, follow=True, twin=0.46))
     return parts, wheels, (1.2, -0.95)
