@@ -5,6 +5,7 @@
 #include "engine/ui/button.h"
 #include "game/ads/ad_calls.h"
 #include "game/level/level_support.h"
+#include "game/level/vehicle_entry.h"
 #include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"
 
@@ -128,7 +129,12 @@ void UIScript::onStart() {
   setInteractable(btn_okay.get(), false);
 }
 
-void UIScript::MakeStatic() { setBodyKinematic(selectedTractor(), true); }
+// Holds the tractor still while the farmer walks. A player quick enough to be
+// seated already would be left in a tractor nothing frees again.
+void UIScript::MakeStatic() {
+  if (TractorEntry* entry = TractorEntry::instance(); entry && entry->seated()) return;
+  setBodyKinematic(selectedTractor(), true);
+}
 
 // ---------------------------------------------------------------- objective
 

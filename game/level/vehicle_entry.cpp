@@ -55,6 +55,7 @@ void TractorEntry::Step2() {
   hv::SceneObject* tractor = element(tractorArr, num, "TractorEntry.tractorArr");
   if (tractor) setActive(tractor->child(0), true);
   setBodyKinematic(tractor, false);
+  seated_ = true;
   if (hv::SceneObject* door = world().find(kDoorTrigger))
     door->setActive(false);
   else

@@ -33,7 +33,11 @@ public:
   void Step1();
   void Step2();
 
+  // The farmer sits in the tractor (Step2 ran): the tractor is the player's to drive.
+  bool seated() const { return seated_; }
+
 private:
+  bool seated_ = false;
   void hidePersonPoints();
   static hv::Ref<TractorEntry> instance_;
 };

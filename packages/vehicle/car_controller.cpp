@@ -245,9 +245,10 @@ void CarController::onFixedUpdate() {
   if (!vehicle_ || !body_) return;
   DrivingInput in = DrivingInput{throttle, brake, steer, handbrake}.clamped();
   if (driven(world()) == this) {
-    in = strongest(in, touchDrivingInput(world()).clamped());
-    in = strongest(in, keyboardDrivingInput(world().input));
-    in = strongest(in, gamepadDrivingInput(world().input));
+    DrivingInput player = strongest(touchDrivingInput(world()).clamped(), keyboardDrivingInput(world().input));
+    player = strongest(player, gamepadDrivingInput(world().input));
+    if (GearIndicator::current(world()) == GearIndicator::Reverse) player.throttle = -player.throttle;
+    in = strongest(in, player);
   }
   input_ = in;
   const btVector3 velocity = body_->rigidBody()->getLinearVelocity();

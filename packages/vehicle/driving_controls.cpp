@@ -22,6 +22,12 @@ std::vector<DrivingCanvas*>& liveCanvases() {
   return list;
 }
 
+// In the order they were enabled.
+std::vector<GearIndicator*>& liveGears() {
+  static std::vector<GearIndicator*> list;
+  return list;
+}
+
 template <class T>
 void addOnce(std::vector<T*>& list, T* item) {
   if (std::find(list.begin(), list.end(), item) == list.end()) list.push_back(item);
@@ -128,6 +134,26 @@ void SteeringWheel::letGo() {
   value = 0.0f;
 }
 
+// ---------------------------------------------------------------- gear
+
+int GearIndicator::current(World& world) {
+  const auto& gears = liveGears();
+  for (auto it = gears.rbegin(); it != gears.rend(); ++it)
+    if (&(*it)->world() == &world) return (*it)->gear == Reverse ? Reverse : Drive;
+  return Drive;
+}
+
+void GearIndicator::onEnable() {
+  std::erase(liveGears(), this);  // shown again: it is the latest
+  liveGears().push_back(this);
+}
+
+void GearIndicator::onDisable() { std::erase(liveGears(), this); }
+
+void GearIndicator::onDestroy() { std::erase(liveGears(), this); }
+
+GearIndicator::~GearIndicator() { std::erase(liveGears(), this); }
+
 // ---------------------------------------------------------------- canvas
 
 void DrivingCanvas::apply(int mode) {
@@ -192,6 +218,11 @@ const TypeInfo& SteeringWheel::staticType() {
   return info;
 }
 
+const TypeInfo& GearIndicator::staticType() {
+  static const TypeInfo info = TypeBuilder<GearIndicator>("GearIndicator").field("gear", &GearIndicator::gear).build();
+  return info;
+}
+
 const TypeInfo& DrivingCanvas::staticType() {
   static const TypeInfo info = TypeBuilder<DrivingCanvas>("DrivingCanvas")
                                    .field("steerButtons", &DrivingCanvas::steerButtons)
@@ -204,7 +235,7 @@ const TypeInfo& DrivingCanvas::staticType() {
 void registerDrivingControlTypes() {
   auto& r = Registry::global();
   for (const TypeInfo* t : {&PedalButton::staticType(), &SteerButton::staticType(), &HandbrakeButton::staticType(),
-                            &SteeringWheel::staticType(), &DrivingCanvas::staticType()})
+                            &SteeringWheel::staticType(), &GearIndicator::staticType(), &DrivingCanvas::staticType()})
     r.add(*t);
   Statics::global().addInt("ControllerMode.mobileController", &ControllerMode::mobileController);
 }

@@ -117,6 +117,26 @@ private:
   float turned_ = 0.0f;  // degrees, clockwise positive
 };
 
+// A gear indicator on the HUD. While active and enabled it sets the direction in
+// which the player's throttle (keys, pad, pedals) drives the car the player drives:
+// in reverse, forward inputs back the car up and reverse inputs drive it forward.
+// The one enabled last wins; with none live the car drives forward. The automation
+// fields keep their own signs.
+class GearIndicator : public Component {
+  HV_TYPE(GearIndicator, Component)
+public:
+  enum Gear { Drive = 0, Reverse = 1 };
+  int gear = Drive;
+
+  // The gear of `world`'s live indicator enabled last; Drive when there is none.
+  static int current(World& world);
+
+  ~GearIndicator() override;
+  void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+};
+
 // On the driving controls canvas: shows the steering input of the current mode
 // (buttons in mode 0, the wheel in mode 2, the joystick in mode 3; tilt needs none).
 class DrivingCanvas : public Component {

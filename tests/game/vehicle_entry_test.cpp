@@ -125,6 +125,33 @@ TEST_F(Entry, TheEntryRemovesTheFarmerThenWaitsForTheDimmingEvent) {
   EXPECT_EQ(at("Canvas/Objective/ObjText").getComponent<hv::Text>()->text, "G");
 }
 
+// The level freezes the tractor 4 s after it starts; a driver seated before then
+// must not be left in a tractor that nothing frees again.
+TEST_F(Entry, TheLevelsFreezeSkipsATractorWhoseDriverIsSeated) {
+  start(0);
+  auto* body = at("Tractors/Tractor0").getComponent<hv::Body>();
+  auto* dim = at("Dim").getComponent<harvona::BlackPanel>();
+  w.stepSeconds(3.2);
+  entry->EnterVehicle();
+  w.stepSeconds(0.3);
+  dim->CallEnterFunction();  // seated at 3.5 s
+  ASSERT_TRUE(entry->seated());
+  w.stepSeconds(1.0);
+  EXPECT_FALSE(body->isKinematic());
+}
+
+TEST_F(Entry, AnEntryStillUnderWayAtTheFreezeIsFreedWhenSeated) {
+  start(0);
+  auto* body = at("Tractors/Tractor0").getComponent<hv::Body>();
+  w.stepSeconds(3.5);
+  entry->EnterVehicle();
+  w.stepSeconds(0.6);
+  EXPECT_FALSE(entry->seated());
+  EXPECT_TRUE(body->isKinematic());  // the walk-time freeze
+  at("Dim").getComponent<harvona::BlackPanel>()->CallEnterFunction();
+  EXPECT_FALSE(body->isKinematic());
+}
+
 TEST_F(Entry, TheFarmersAnimationStatesAreSetOneByOne) {
   json scene = level_fixture::scene();
   scene["objects"].push_back({{"name", "Model"},
