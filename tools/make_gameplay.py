@@ -15,6 +15,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_driving  # noqa: E402
 import content_field  # noqa: E402
 import content_models  # noqa: E402
 import content_scenery  # noqa: E402
@@ -516,8 +517,7 @@ def drive_canvas():
                     glyph="pedal_throttle"),
         hold_button("Brake", "Brake", "PedalButton", rect((1, 0), pos=(-256, 107), size=(140, 150)), {"kind": 1},
                     glyph="pedal_brake", glyph_size=80),
-        hold_button("Handbrake", "P", "HandbrakeButton", rect((1, 0), pos=(-405, 87), size=(110, 110))),
-    ]
+    ] + content_driving.hud("DriveCanvas")  # steering switch, gear lever, handbrake
     steer = obj("SteerButtons", [full_rect()], [
         obj(n, [rect((0, 0), pos=p, size=(150, 150)), image(PLATE), {"type": "SteerButton", "side": side},
                 {"type": "Button", "onPress": [binding("DriveCanvas/SteerButtons/" + n, "SteerButton", "pointer_down")],

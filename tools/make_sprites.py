@@ -149,6 +149,22 @@ def steering_wheel():
     return union(rim, hub, spokes)
 
 
+def steer_arrows():
+    # The arrow-button input: a smaller chevron at each side.
+    def shifted(f, dx, scale):
+        return lambda x, y: f((x - dx) / scale, y / scale) * scale
+    return union(shifted(arrow_left(), -0.45, 0.55), shifted(arrow_right(), 0.45, 0.55))
+
+
+def handbrake():
+    # The dashboard sign: a P in a ring between two brackets.
+    ring_ = ring(0, 0, 0.5, 0.12)
+    letter = union(segment(-0.14, -0.26, -0.14, 0.26, 0.07), arc(0.0, 0.11, 0.15, 0.11, -90, 90),
+                   segment(-0.14, 0.26, 0.0, 0.26, 0.055), segment(-0.14, -0.04, 0.0, -0.04, 0.055))
+    brackets = union(arc(0, 0, 0.8, 0.12, 130, 230), arc(0, 0, 0.8, 0.12, -50, 50))
+    return union(ring_, letter, brackets)
+
+
 def ribbed(pad, ribs, hw):
     """A pedal: a rounded plate with grip grooves across it."""
     _, cy, _, hh = pad
@@ -253,7 +269,8 @@ def face(mood):
 
 ICONS = {
     "coin": coin, "lock": lock, "star": star, "arrow_left": arrow_left, "arrow_right": arrow_right,
-    "steering_wheel": steering_wheel, "pedal_throttle": pedal_throttle, "pedal_brake": pedal_brake,
+    "steering_wheel": steering_wheel, "steer_arrows": steer_arrows, "handbrake": handbrake,
+    "pedal_throttle": pedal_throttle, "pedal_brake": pedal_brake,
     "settings": settings, "play": play, "home": home, "restart": restart, "sound": sound, "music": music,
     "pause": pause, "heart": heart, "tractor": tractor, "levels": levels, "joystick": joystick,
     "face0": face(0), "face1": face(1), "face2": face(2), "face3": face(3), "face4": face(4),

@@ -1,0 +1,113 @@
+#!/usr/bin/env python3
+"""The level's driving HUD around the vehicle package's pedals and steering: the
+steering switch, the gear lever and the handbrake (game/level/driving_controls.h).
+
+``hud(canvas)`` returns the three as children of the driving canvas whose scene
+path is ``canvas``:
+
+* ``SteerSwitch``: a plate left of the pause button; its ``Switch`` carries
+  ``ChangeControls`` and shows the steering input a press switches to
+  (``sprites/steering_wheel`` while on arrows, ``sprites/steer_arrows`` while on
+  the wheel).
+* ``GearLever``: an upright ``Scrollbar`` above the throttle with ``GearSlider``;
+  drive at the top (value 0), reverse at the bottom. Beside it the faint end marks
+  ``D`` and ``R`` and the lit indicators ``D``, ``R`` (each a ``GearIndicator``,
+  which the tractor's throttle follows) and ``P`` (always hidden).
+* ``Handbrake``: a plate with the handbrake icon, pressed and released into
+  ``HANDBREAK``.
+
+Colours and sizes follow docs/look.md.
+"""
+import json
+
+from scene_dict import obj
+
+CREAM = [1.0, 0.97, 0.88, 1]
+FAINT = [1.0, 0.97, 0.88, 0.45]  # an end mark not selected
+GOLD = [1.0, 0.79, 0.16, 1]      # the selected gear
+HARVEST = [0.95, 0.65, 0.09, 1]  # the lever's knob
+PLATE = [0.0, 0.0, 0.0, 0.35]
+HEADING = 48
+
+ARROWS_ICON = "sprites/steer_arrows"
+WHEEL_ICON = "sprites/steering_wheel"
+
+LEVER_SIZE = (84, 240)
+LEVER_POS = (-97, 392)  # above the throttle pedal, clear of the pause button
+KNOB_SHARE = 0.28       # of the lever's travel
+
+
+def _rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), anchor_max=None):
+    return {"type": "UiRect", "anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
+            "anchoredPosition": list(pos), "sizeDelta": list(size)}
+
+
+def _inset(by):
+    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-2 * by, -2 * by]}
+
+
+def _image(colour, **extra):
+    c = {"type": "Image", "color": list(colour)}
+    c.update(extra)
+    return c
+
+
+def _letter(name, value, colour, pos, active=True):
+    return obj(name, [_rect(pos=pos, size=(56, 60)), {"type": "Text", "text": value, "fontSize": HEADING,
+                                                      "color": list(colour), "alignment": 4}],
+               active=active)
+
+
+def steer_switch(canvas):
+    path = canvas + "/SteerSwitch/Switch"
+    switch = obj("Switch", [_inset(10), _image(CREAM, sprite=WHEEL_ICON),
+                            {"type": "Button", "onClick": [{"target": path, "component": "ChangeControls",
+                                                            "method": "ChangeControlsBtn"}]},
+                            {"type": "ChangeControls", "controlChanger": path, "arrows": ARROWS_ICON,
+                             "steering": WHEEL_ICON}])
+    return obj("SteerSwitch", [_rect((1, 1), pos=(-182, -78), size=(92, 92)), _image(PLATE, raycastTarget=False)],
+               [switch])
+
+
+def gear_lever(canvas):
+    path = canvas + "/GearLever"
+    half = LEVER_SIZE[1] // 2 - 30
+    # Letters left of the lever, level with its ends: drive up, reverse down.
+    marks = obj("Marks", [_rect(pos=(-78, 0), size=(56, LEVER_SIZE[1]))], [
+        _letter("D", "D", FAINT, (0, half)), _letter("R", "R", FAINT, (0, -half))])
+    indicators = [
+        obj("D", [_rect(pos=(-78, half), size=(56, 60)), {"type": "GearIndicator", "gear": 0},
+                  {"type": "Text", "text": "D", "fontSize": HEADING, "color": GOLD, "alignment": 4}]),
+        obj("R", [_rect(pos=(-78, -half), size=(56, 60)), {"type": "GearIndicator", "gear": 1},
+                  {"type": "Text", "text": "R", "fontSize": HEADING, "color": GOLD, "alignment": 4}],
+            active=False),
+        _letter("P", "P", GOLD, (-78, 0), active=False),
+    ]
+    handle = obj("Handle", [_rect((0, 0), pos=(0, 0), size=(0, 0), anchor_max=(1, 1)),
+                            _image(HARVEST, raycastTarget=False)])
+    slide = obj("Slide", [_inset(8)], [handle])
+    return obj("GearLever", [
+        _rect((1, 0), pos=LEVER_POS, size=LEVER_SIZE), _image(PLATE),
+        {"type": "Scrollbar", "direction": 3, "size": KNOB_SHARE, "value": 0.0,
+         "handleRect": path + "/Slide/Handle",
+         "onValueChanged": [{"target": path, "component": "GearSlider", "method": "ValueChanged"}]},
+        {"type": "GearSlider", "sb": path, "D": path + "/D", "R": path + "/R", "P": path + "/P"},
+    ], [slide, marks] + indicators)
+
+
+def handbrake(canvas):
+    path = canvas + "/Handbrake"
+    icon = obj("Icon", [_rect(size=(84, 84)), _image(CREAM, sprite="sprites/handbrake", raycastTarget=False)])
+    return obj("Handbrake", [
+        _rect((1, 0), pos=(-405, 87), size=(110, 110)), _image(PLATE), {"type": "HANDBREAK"},
+        {"type": "Button", "onPress": [{"target": path, "component": "HANDBREAK", "method": "pointer_down"}],
+         "onRelease": [{"target": path, "component": "HANDBREAK", "method": "pointer_up"}]},
+    ], [icon])
+
+
+def hud(canvas):
+    return [steer_switch(canvas), gear_lever(canvas), handbrake(canvas)]
+
+
+if __name__ == "__main__":
+    print(json.dumps(hud("DriveCanvas"), indent=1))
