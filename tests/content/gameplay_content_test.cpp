@@ -4,10 +4,15 @@
 
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
+#include "engine/ui/button.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/scrollbar.h"
 #include "game/level/checkpoints.h"
+#include "game/level/driving_controls.h"
 #include "game/level/direction_arrow.h"
 #include "game/level/ui_script.h"
 #include "game/level/vehicle_entry.h"
+#include "packages/vehicle/driving_controls.h"
 #include "support/test_world.h"
 
 using testing_support::TestWorld;
@@ -115,6 +120,49 @@ TEST_F(GamePlayContent, TheStaticTrolleyAndTheDoorTriggersAreThere) {
     ASSERT_TRUE(c);
     EXPECT_TRUE(c->isTrigger());
   }
+}
+
+// The driving HUD: each control's fields set and its events bound to it.
+bool binds(const std::vector<hv::Binding>& bindings, const hv::SceneObject& target, const std::string& component,
+           const std::string& method) {
+  for (const hv::Binding& b : bindings)
+    if (b.target.get() == &target && b.component == component && b.method == method) return true;
+  return false;
+}
+
+TEST_F(GamePlayContent, TheGearLeverSteeringSwitchAndHandbrakeAreWired) {
+  auto* lever = first<harvona::GearSlider>();
+  ASSERT_TRUE(lever);
+  ASSERT_TRUE(lever->sb && lever->D && lever->R && lever->P);
+  EXPECT_TRUE(binds(lever->sb->onValueChanged, lever->object(), "GearSlider", "ValueChanged"));
+  // The shown indicator is the gear the tractor drives in; P only ever hides.
+  auto* d = lever->D->getComponent<hv::vehicle::GearIndicator>();
+  auto* r = lever->R->getComponent<hv::vehicle::GearIndicator>();
+  ASSERT_TRUE(d && r);
+  EXPECT_EQ(d->gear, hv::vehicle::GearIndicator::Drive);
+  EXPECT_EQ(r->gear, hv::vehicle::GearIndicator::Reverse);
+  EXPECT_FALSE(lever->P->getComponent<hv::vehicle::GearIndicator>());
+
+  auto* change = first<harvona::ChangeControls>();
+  ASSERT_TRUE(change);
+  ASSERT_TRUE(change->controlChanger);
+  EXPECT_TRUE(change->controlChanger->object().getComponent<hv::Image>());
+  EXPECT_TRUE(binds(change->controlChanger->onClick, change->object(), "ChangeControls", "ChangeControlsBtn"));
+  EXPECT_NE(change->arrows, change->steering);
+  for (const std::string& icon : {change->arrows, change->steering})
+    EXPECT_TRUE(w->resources.resolve(icon).has_value()) << "no picture '" << icon << "'";
+  auto* canvas = first<hv::vehicle::DrivingCanvas>();
+  ASSERT_TRUE(canvas);
+  EXPECT_TRUE(canvas->steerButtons && canvas->steeringWheel);
+
+  auto* brake = first<harvona::HANDBREAK>();
+  ASSERT_TRUE(brake);
+  auto* button = brake->object().getComponent<hv::Button>();
+  ASSERT_TRUE(button);
+  EXPECT_TRUE(binds(button->onPress, brake->object(), "HANDBREAK", "pointer_down"));
+  EXPECT_TRUE(binds(button->onRelease, brake->object(), "HANDBREAK", "pointer_up"));
+  // One handbrake on the screen.
+  EXPECT_FALSE(first<hv::vehicle::HandbrakeButton>());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ using hv::vehicle::ControllerMode;
 using hv::vehicle::DrivingCamera;
 using hv::vehicle::DrivingCanvas;
 using hv::vehicle::DrivingInput;
+using hv::vehicle::GearIndicator;
 using hv::vehicle::HandbrakeButton;
 using hv::vehicle::PedalButton;
 using hv::vehicle::SteerButton;
@@ -213,6 +214,61 @@ TEST_F(VehicleTest, TheAutomationFieldsDriveAnyCarAndTheStrongestSourceWinsPerAx
   b.car->steer = std::numeric_limits<float>::infinity();
   steps(w, 1);
   EXPECT_EQ(b.car->input(), in(1, 0, 0));
+}
+
+// The gear shown on the HUD turns the player's throttle around; the automation
+// fields keep their signs, and the indicator shown last is the gear.
+TEST_F(VehicleTest, TheShownGearTurnsThePlayersThrottleAround) {
+  ground(w);
+  Car a = makeCar(w, "Driven", {0, 1.2f, 0});
+  Car b = makeCar(w, "Other", {10, 1.2f, 0});
+  driveCamera(w, a.root);
+  SceneObject& drive = w->createObject("D");
+  drive.addComponent<GearIndicator>().gear = GearIndicator::Drive;
+  SceneObject& reverse = w->createObject("R");
+  reverse.addComponent<GearIndicator>().gear = GearIndicator::Reverse;
+  reverse.setActive(false);
+  seconds(w, 1.0f);
+
+  w->input.hold(Key::Up, true);
+  steps(w, 2);
+  EXPECT_EQ(a.car->input().throttle, 1.0f);
+  drive.setActive(false);
+  reverse.setActive(true);
+  steps(w, 1);
+  EXPECT_EQ(a.car->input().throttle, -1.0f);
+  // Both shown: the one shown last counts; hidden again, the other one does.
+  drive.setActive(true);
+  steps(w, 1);
+  EXPECT_EQ(a.car->input().throttle, 1.0f);
+  drive.setActive(false);
+  steps(w, 1);
+  EXPECT_EQ(a.car->input().throttle, -1.0f);
+
+  seconds(w, 3.0f);
+  EXPECT_LT(a.car->speedKmh(), -5.0f);
+  EXPECT_LT(a.root->transform().position().z, -2.0f);
+  w->input.hold(Key::Up, false);
+
+  // In reverse the reverse pedal drives forward; automation values are not turned.
+  auto& pedal = control<PedalButton>(w, "Reverse");
+  pedal.kind = PedalButton::Reverse;
+  call(pedal, "pointer_down");
+  steps(w, 1);
+  EXPECT_EQ(a.car->input().throttle, 1.0f);
+  call(pedal, "pointer_up");
+  a.car->throttle = 0.5f;
+  b.car->throttle = 0.5f;
+  steps(w, 1);
+  EXPECT_EQ(a.car->input().throttle, 0.5f);
+  EXPECT_EQ(b.car->input().throttle, 0.5f);
+  // With no indicator at all the car drives forward.
+  reverse.setActive(false);
+  a.car->throttle = 0.0f;
+  w->input.hold(Key::Up, true);
+  steps(w, 2);
+  EXPECT_EQ(a.car->input().throttle, 1.0f);
+  EXPECT_EQ(GearIndicator::current(w.world()), GearIndicator::Drive);
 }
 
 TEST_F(VehicleTest, PedalsDriveTheCarWhileHeldAndLetGoWhenHidden) {

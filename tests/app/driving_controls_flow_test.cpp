@@ -1,0 +1,108 @@
+// The level's driving controls played through the real executable: a player quick
+// enough to be seated before the level's 4 s freeze drives off, and the gear lever
+// set by a tap to reverse backs the tractor up while forward is held.
+#include <cmath>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/driver_test.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+const char* kTractor = "Tractors/Tractor0";
+
+class DrivingControlsFlow : public testing_support::DriverTest {
+protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    launch();
+  }
+  void hold(const std::string& key, bool down) { send({{"cmd", "hold"}, {"key", key}, {"down", down}}); }
+  double time() { return send({{"cmd", "scene"}})["time"]; }
+  template <class F>
+  bool stepUntil(F done, double limit, double slice = 1.0 / 60) {
+    for (double t = 0; t < limit; t += slice) {
+      if (done()) return true;
+      step(slice);
+    }
+    return done();
+  }
+  // Walks to the door and gets in at once; true when seated before `by` seconds.
+  bool getInQuickly(double by) {
+    hold("W", true);
+    bool atDoor = stepUntil([&] { return active("Canvas/DoorButton"); }, 8.0);
+    hold("W", false);
+    if (!atDoor) return false;
+    click("Canvas/DoorButton");
+    if (!stepUntil([&] { return !active("Canvas/DimPanel"); }, 2.0)) return false;
+    return time() < by;
+  }
+  void confirmObjective() {
+    ASSERT_TRUE(stepUntil([&] { return get("Canvas/Objective/Ok", "Button", "interactable").get<bool>(); }, 6.0));
+    click("Canvas/Objective/Ok");
+  }
+  json position() { return get(kTractor, "Transform", "position"); }
+  // Metres moved from `from` along the tractor's heading (negative: backwards).
+  double alongHeading(const json& from) {
+    const double yaw = get(kTractor, "Transform", "rotation")[1].get<double>() * kPi / 180.0;
+    const json to = position();
+    return (to[0].get<double>() - from[0].get<double>()) * std::sin(yaw) +
+           (to[2].get<double>() - from[2].get<double>()) * std::cos(yaw);
+  }
+  // Taps the lever near one end, as a finger would.
+  void tapLever(bool top) {
+    json at = send({{"cmd", "where"}, {"path", "DriveCanvas/GearLever"}});
+    const double h = at["height"].get<double>();
+    const double y = at["y"].get<double>() + (top ? -0.4 : 0.4) * h;
+    send({{"cmd", "tap"}, {"x", at["x"]}, {"y", y}});
+    step(0.05);
+  }
+};
+
+TEST_F(DrivingControlsFlow, APlayerSeatedBeforeTheLevelsFreezeDrivesOff) {
+  startLevel(4, 0);
+  ASSERT_TRUE(getInQuickly(4.0)) << "seated at " << time() << " s";
+  // Past the freeze: the tractor stays free.
+  ASSERT_TRUE(stepUntil([&] { return time() > 4.5; }, 2.0));
+  EXPECT_FALSE(get(kTractor, "Body", "isKinematic").get<bool>());
+  confirmObjective();
+  const json start = position();
+  hold("W", true);
+  step(3.0);
+  hold("W", false);
+  EXPECT_GT(alongHeading(start), 5.0);
+}
+
+TEST_F(DrivingControlsFlow, TheLeverInReverseBacksTheTractorUpWhileForwardIsHeld) {
+  startLevel(4, 0);
+  ASSERT_TRUE(getInQuickly(10.0));
+  confirmObjective();
+  step(1.0);  // settled on its wheels
+  EXPECT_TRUE(active("DriveCanvas/GearLever/D"));
+
+  tapLever(false);
+  EXPECT_TRUE(active("DriveCanvas/GearLever/R"));
+  EXPECT_FALSE(active("DriveCanvas/GearLever/D"));
+  json start = position();
+  hold("W", true);
+  step(3.0);
+  EXPECT_LT(get(kTractor, "CarController", "currentSpeed").get<double>(), -3.0);
+  hold("W", false);
+  EXPECT_LT(alongHeading(start), -2.0);
+
+  // Back to drive: forward is forward again.
+  tapLever(true);
+  EXPECT_TRUE(active("DriveCanvas/GearLever/D"));
+  step(2.0);
+  start = position();
+  hold("W", true);
+  step(3.0);
+  hold("W", false);
+  EXPECT_GT(alongHeading(start), 2.0);
+}
+
+}  // namespace
