@@ -1,6 +1,7 @@
 // The level's driving controls played through the real executable: a player quick
-// enough to be seated before the level's 4 s freeze drives off, and the gear lever
-// set by a tap to reverse backs the tractor up while forward is held.
+// enough to be seated before the level's 4 s freeze drives off, the gear lever set
+// by a tap to reverse backs the tractor up while forward is held, and the on-screen
+// handbrake and Space hold one brake.
 #include <cmath>
 #include <string>
 
@@ -103,6 +104,33 @@ TEST_F(DrivingControlsFlow, TheLeverInReverseBacksTheTractorUpWhileForwardIsHeld
   step(3.0);
   hold("W", false);
   EXPECT_GT(alongHeading(start), 2.0);
+}
+
+TEST_F(DrivingControlsFlow, TheHandbrakeButtonAndSpaceHoldOneBrake) {
+  startLevel(4, 0);
+  ASSERT_TRUE(getInQuickly(10.0));
+  confirmObjective();
+  hold("W", true);
+  step(1.5);
+  auto frozen = [&] { return get(kTractor, "Body", "isKinematic").get<bool>(); };
+  hold("Space", true);
+  step(0.1);
+  EXPECT_TRUE(frozen());
+  // The button let go while Space still holds: still frozen.
+  send({{"cmd", "press"}, {"path", "DriveCanvas/Handbrake"}});
+  send({{"cmd", "release"}, {"path", "DriveCanvas/Handbrake"}});
+  step(0.1);
+  EXPECT_TRUE(frozen());
+  const json held = position();
+  step(0.5);
+  EXPECT_LT(std::abs(alongHeading(held)), 0.01);
+  hold("Space", false);
+  step(0.1);
+  EXPECT_FALSE(frozen());
+  // Forward is still held: it drives on.
+  step(1.5);
+  hold("W", false);
+  EXPECT_GT(alongHeading(held), 1.0);
 }
 
 }  // namespace
