@@ -1,7 +1,8 @@
 // The level's driving controls played through the real executable: a player quick
 // enough to be seated before the level's 4 s freeze drives off, the gear lever set
-// by a tap to reverse backs the tractor up while forward is held, and the on-screen
-// handbrake and Space hold one brake.
+// by a tap to reverse backs the tractor up while forward is held, the on-screen
+// handbrake and Space hold one brake, and the steering chosen in one level is the
+// next level's.
 #include <cmath>
 #include <string>
 
@@ -131,6 +132,26 @@ TEST_F(DrivingControlsFlow, TheHandbrakeButtonAndSpaceHoldOneBrake) {
   step(1.5);
   hold("W", false);
   EXPECT_GT(alongHeading(held), 1.0);
+}
+
+TEST_F(DrivingControlsFlow, TheSteeringChosenInOneLevelIsTheNextLevelsToo) {
+  const std::string icon = "DriveCanvas/SteerSwitch/Switch";
+  startLevel(0, 0);
+  ASSERT_TRUE(getInQuickly(10.0));
+  EXPECT_TRUE(active("DriveCanvas/SteerButtons"));
+  EXPECT_FALSE(active("DriveCanvas/SteeringWheel"));
+  EXPECT_EQ(get(icon, "Image", "sprite"), "sprites/steering_wheel");
+  confirmObjective();
+  click(icon);
+  EXPECT_TRUE(active("DriveCanvas/SteeringWheel"));
+  EXPECT_EQ(get(icon, "Image", "sprite"), "sprites/steer_arrows");
+
+  startLevel(1, 0);
+  ASSERT_TRUE(getInQuickly(10.0));
+  EXPECT_FALSE(active("DriveCanvas/SteerButtons"));
+  EXPECT_TRUE(active("DriveCanvas/SteeringWheel"));
+  EXPECT_EQ(get(icon, "Image", "sprite"), "sprites/steer_arrows");
+  EXPECT_EQ(send({{"cmd", "static"}, {"name", "ChangeControls.controlType"}})["value"], 1);
 }
 
 }  // namespace
