@@ -42,7 +42,8 @@ std::string switchScene() {
                   {"components",
                    {{{"type", "Image"}},
                     {{"type", "Button"},
-                     {"onClick", {{{"target", "Switch"}, {"component", "ChangeControls"}, {"method", "ChangeControlsBtn"}}}}},
+                     {"onClick",
+                      {{{"target", "Switch"}, {"component", "ChangeControls"}, {"method", "ChangeControlsBtn"}}}}},
                     {{"type", "ChangeControls"}, {"controlChanger", "Switch"}, {"arrows", kArrowsIcon},
                      {"steering", kSteeringIcon}}}}}}}})
       .dump();
@@ -110,7 +111,8 @@ std::string leverScene() {
                 {{{"name", "Lever"},
                   {"components",
                    {{{"type", "Scrollbar"},
-                     {"onValueChanged", {{{"target", "Lever"}, {"component", "GearSlider"}, {"method", "ValueChanged"}}}}},
+                     {"onValueChanged",
+                      {{{"target", "Lever"}, {"component", "GearSlider"}, {"method", "ValueChanged"}}}}},
                     {{"type", "GearSlider"}, {"sb", "Lever"}, {"D", "Lever/D"}, {"R", "Lever/R"}, {"P", "Lever/P"}}}},
                   {"children",
                    {indicator("D", {{{"type", "GearIndicator"}, {"gear", 0}}}),
