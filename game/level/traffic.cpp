@@ -18,20 +18,22 @@ const char* const kIgnoredName = "Cube";
 bool Traffic::stopsFor(hv::Collider& other) const {
   if (other.object().name() == kIgnoredName || other.isTrigger()) return false;
   const hv::Body* body = other.attachedBody();
-  return body && body != object().getComponent<hv::Body>();
+  return body && body != object().getComponent<hv::Body>() && body->object().name() != kIgnoredName;
 }
 
 void Traffic::onTriggerEnter(hv::Collider& other) {
   if (!stopsFor(other)) return;
-  std::erase_if(inside_, [](const auto& c) { return !c; });
-  inside_.emplace_back(other);
+  std::erase_if(inside_, [](const Inside& i) { return !i.collider; });
+  inside_.push_back({&other, other.attachedBody()});
   if (auto* follower = object().getComponent<hv::splines::SplineFollower>()) follower->pause(0.0f);
 }
 
 void Traffic::onTriggerExit(hv::Collider& other) {
-  const auto it = std::find_if(inside_.begin(), inside_.end(), [&](const auto& c) { return c.get() == &other; });
+  const auto it = std::find_if(inside_.begin(), inside_.end(), [&](const Inside& i) { return i.collider.get() == &other; });
   if (it == inside_.end()) return;
+  const hv::Body* body = it->body.get();
   inside_.erase(it);
+  if (std::any_of(inside_.begin(), inside_.end(), [&](const Inside& i) { return i.body.get() == body; })) return;
   if (auto* follower = object().getComponent<hv::splines::SplineFollower>()) follower->resume();
 }
 

@@ -4,17 +4,19 @@
 #include <vector>
 
 #include "engine/core/reflect.h"
+#include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 
 namespace harvona {
 
 // On a traffic vehicle with a SplineFollower and a trigger volume ahead of it:
-// stops while something enters the volume and drives on when something leaves.
-// There is no count: the first leaving resumes, even with another still inside.
-// Objects named "Cube" are ignored both ways, and so are colliders that can
-// never leave (static scenery: the ground, roads, checkpoints) and other
-// triggers (another vehicle's volume, a door zone): stopping for them would
-// hold the vehicle for good.
+// stops when something enters the volume and drives on when something leaves.
+// There is no count: the first thing to leave resumes, even with another still
+// inside. A thing is a body with all its colliders (a tractor's chassis and its
+// implement leave together, when the last of them does). Objects named "Cube"
+// are ignored both ways, and so are colliders that can never leave (static
+// scenery: the ground, roads, checkpoints) and other triggers (another
+// vehicle's volume, a door zone): stopping for them would hold it for good.
 class Traffic : public hv::Component {
   HV_TYPE(Traffic, hv::Component)
 public:
@@ -24,9 +26,13 @@ public:
 private:
   bool stopsFor(hv::Collider& other) const;
 
-  // What entered and counted, so that its leaving counts too even when it leaves
-  // by being switched off (no longer on its body by then).
-  std::vector<hv::Ref<hv::Collider>> inside_;
+  // What entered and counted, with its body, so that its leaving counts too when
+  // it leaves by being switched off (no longer on its body by then).
+  struct Inside {
+    hv::Ref<hv::Collider> collider;
+    hv::Ref<hv::Body> body;
+  };
+  std::vector<Inside> inside_;
 };
 
 // The level's registry of its transport objects: on creation it lists its

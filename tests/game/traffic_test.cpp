@@ -30,7 +30,9 @@ const char* kRoad = R"({"objects": [
    "children": [{"name": "Ahead", "position": [0, 0, 4], "components": [
      {"type": "BoxCollider", "size": [3, 1.2, 4], "isTrigger": true}]}]},
   {"name": "Tractor", "position": [0, 1, 50], "components": [
-    {"type": "Body", "isKinematic": true, "useGravity": false}, {"type": "BoxCollider", "size": [2, 2, 2]}]},
+    {"type": "Body", "isKinematic": true, "useGravity": false}, {"type": "BoxCollider", "size": [2, 2, 2]}],
+   "children": [{"name": "Implement", "position": [-2.5, 0, 0], "components": [
+     {"type": "BoxCollider", "size": [1, 1, 1]}]}]},
   {"name": "Trolley", "position": [0, 1, 60], "components": [
     {"type": "Body", "isKinematic": true, "useGravity": false}, {"type": "BoxCollider", "size": [2, 2, 2]}]},
   {"name": "Cube", "position": [0, 1, 70], "components": [
@@ -51,8 +53,8 @@ struct Road {
   }
   float front() const { return car->distance + 4.0f; }  // the middle of the volume
   // Puts a block into the volume ahead of the car, or takes it out to the side.
-  void put(const char* name, bool inside) {
-    w->findPath(name)->transform().setPosition(inside ? glm::vec3(front(), 1, 0) : glm::vec3(front(), 1, 30));
+  void put(const char* name, bool inside, float ahead = 0.0f) {
+    w->findPath(name)->transform().setPosition(inside ? glm::vec3(front() + ahead, 1, 0) : glm::vec3(front(), 1, 30));
     w.stepFrames(2, kStep);
   }
 };
@@ -69,6 +71,16 @@ TEST(Traffic, StopsForWhatEntersAndDrivesOnAtTheFirstExit) {
   r.put("Tractor", false);
   EXPECT_FALSE(r.car->paused());
   EXPECT_GT(r.car->distance, stopped);
+}
+
+TEST(Traffic, AVehicleHasLeftWhenItsLastColliderHas) {
+  Road r;
+  r.put("Tractor", true, 1.0f);  // chassis and implement both in the volume
+  ASSERT_TRUE(r.car->paused());
+  r.put("Tractor", true, 3.5f);  // the chassis is through, the implement still inside
+  EXPECT_TRUE(r.car->paused());
+  r.put("Tractor", true, 6.0f);
+  EXPECT_FALSE(r.car->paused());
 }
 
 TEST(Traffic, ACubeIsIgnoredBothWays) {
