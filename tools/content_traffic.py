@@ -27,6 +27,7 @@ BODY_FLOOR = 0.15
 # (paint, van) of each car; they start evenly spaced round the loop.
 CARS = [(0, False), (1, True), (2, False)]
 BUMPS_X = (-23.0, 23.0)  # both lanes, outside the stretch the courses cross
+GROUP_NAME = "TownTraffic"  # everything of the traffic, the one part of the town with bodies
 PATH_NAME = "TrafficPaths/CrossStreet"
 TRAFFIC_NAME = "Traffic"
 
@@ -77,15 +78,15 @@ def speed_bump(x, z):
 
 
 def town_traffic(env_path):
-    """The objects to add to the town's environment at `env_path`: the path,
-    the registry with its cars, the speed bumps."""
+    """The group to add to the town's environment at `env_path`: the path, the
+    registry with its cars, the speed bumps."""
     pts = loop_points()
     length = _polyline_length(pts)
-    path = env_path + "/" + PATH_NAME
+    path = "/".join((env_path, GROUP_NAME, PATH_NAME))
     cars = [car(i, path, paint, van, i * length / len(CARS)) for i, (paint, van) in enumerate(CARS)]
     bumps = [speed_bump(x, STREET_Z + side * LANE_OFFSET) for x in BUMPS_X for side in (-1, 1)]
-    return [
+    return obj(GROUP_NAME, children=[
         obj("TrafficPaths", children=[obj("CrossStreet", [{"type": "SplinePath", "closed": True, "points": pts}])]),
         obj(TRAFFIC_NAME, [{"type": "TransportManager"}], cars),
         obj("SpeedBumps", children=bumps),
-    ]
+    ])

@@ -273,7 +273,7 @@ def environment(mode):
 
 def with_traffic(town):
     """The town with its cars on the cross street (tools/content_traffic.py)."""
-    town["children"] += content_traffic.town_traffic("Environments/" + town["name"])
+    town["children"].append(content_traffic.town_traffic("Environments/" + town["name"]))
     return town
 
 
