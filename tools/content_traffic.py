@@ -22,7 +22,9 @@ SPEED = 7.0              # metres a second, about 25 km/h
 AHEAD = 5.0              # how far ahead of the bumper a car looks
 GAP = 0.3                # between the bumper and its volume
 VOLUME_WIDTH = 2.6       # one lane, not the other
-VOLUME_FLOOR = 0.05      # above the ground: static scenery never counts, nor should it touch
+# Clear of the ground's bounds (their margins included), so the volume is never
+# even tested against it; the speed bumps reach into it.
+VOLUME_FLOOR = 0.12
 BODY_FLOOR = 0.15
 # (paint, van) of each car; they start evenly spaced round the loop.
 CARS = [(0, False), (1, True), (2, False)]
@@ -69,12 +71,16 @@ def car(i, path, paint, van, distance):
 
 
 BUMP = material("SpeedBump", (0.95, 0.78, 0.10))
+BUMP_HEIGHT = 0.2
 
 
 def speed_bump(x, z):
-    """Low and solid across one lane; named "Cube", so the traffic never stops for it."""
-    return obj("Cube", [{"type": "BoxCollider", "size": [0.5, 0.08, 3.4], "center": [0, 0.04, 0]}],
-               [part("Look", "box", (0, 0.04, 0), (0.5, 0.08, 3.4), BUMP)], position=[x, 0, z])
+    """A hump across one lane, solid and tall enough to reach into a passing car's
+    volume; named "Cube", so the traffic never stops for it."""
+    return obj("Cube", [{"type": "BoxCollider", "size": [0.6, BUMP_HEIGHT, 3.4], "center": [0, BUMP_HEIGHT / 2, 0]}],
+               # Half a cylinder lying across the lane shows.
+               [part("Look", "cylinder", (0, 0, 0), (0.8, 3.4, 2 * BUMP_HEIGHT), BUMP, (90, 0, 0))],
+               position=[x, 0, z])
 
 
 def town_traffic(env_path):

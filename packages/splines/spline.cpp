@@ -7,8 +7,9 @@ namespace hv::splines {
 
 namespace {
 
-// Samples at most this far apart (and at least a few per segment) keep the speed
-// within a fraction of a percent: between them the parameter goes linearly.
+// Samples at most this far apart (and a few per segment at least): the straight
+// steps between them keep the speed within a fraction of a percent and lie
+// within a millimetre of the curve on the bends that roads have.
 constexpr float kSampleSpacing = 0.1f;
 constexpr int kMinSamples = 32, kMaxSamples = 4096;
 
@@ -30,19 +31,30 @@ glm::vec3 centripetal(glm::vec3 p0, glm::vec3 p1, glm::vec3 p2, glm::vec3 p3, fl
 
 Spline::Spline(std::vector<glm::vec3> points, bool closed) : points_(std::move(points)), closed_(closed) {
   if (!valid()) return;
+  samples_.push_back(evaluate(0.0f));
   table_.push_back(0.0f);
-  params_.push_back(0.0f);
-  glm::vec3 last = evaluate(0.0f);
   for (int i = 0; i < segmentCount(); ++i) {
     const float chord = glm::length(control(i + 1) - control(i));
     const int n = std::clamp(static_cast<int>(std::ceil(chord / kSampleSpacing)), kMinSamples, kMaxSamples);
     for (int k = 1; k <= n; ++k) {
-      const float s = static_cast<float>(i) + static_cast<float>(k) / static_cast<float>(n);
-      const glm::vec3 p = evaluate(s);
-      table_.push_back(table_.back() + glm::length(p - last));
-      params_.push_back(s);
-      last = p;
+      const glm::vec3 p = evaluate(static_cast<float>(i) + static_cast<float>(k) / static_cast<float>(n));
+      table_.push_back(table_.back() + glm::length(p - samples_.back()));
+      samples_.push_back(p);
     }
+  }
+  // The direction at a sample: from the one before to the one after (round the
+  // join of a closed curve, one-sided at an open one's ends).
+  const int last = static_cast<int>(samples_.size()) - 1;
+  tangents_.resize(samples_.size());
+  for (int k = 0; k <= last; ++k) {
+    int before = k - 1, after = k + 1;
+    if (closed_) {
+      if (before < 0) before = last - 1;  // the last sample is the first again
+      if (after > last) after = 1;
+    }
+    const glm::vec3 d = samples_[std::min(after, last)] - samples_[std::max(before, 0)];
+    const float l = glm::length(d);
+    tangents_[k] = l > 1e-6f ? d / l : glm::vec3(0.0f, 0.0f, 1.0f);
   }
 }
 
@@ -75,28 +87,40 @@ float Spline::wrap(float distance) const {
   return d < 0.0f ? d + len : d;
 }
 
-glm::vec3 Spline::pointAt(float distance) const {
-  if (!valid()) return glm::vec3(0.0f);
+int Spline::sampleBefore(float distance, float& share) const {
   const float d = wrap(distance);
-  // The sample at or before d, then the share of the way to the next one.
   const auto next = std::upper_bound(table_.begin(), table_.end(), d);
   const int k = std::clamp(static_cast<int>(next - table_.begin()) - 1, 0, static_cast<int>(table_.size()) - 2);
   const float span = table_[k + 1] - table_[k];
-  const float f = span > 0.0f ? std::clamp((d - table_[k]) / span, 0.0f, 1.0f) : 0.0f;
-  return evaluate(params_[k] + (params_[k + 1] - params_[k]) * f);
+  share = span > 0.0f ? std::clamp((d - table_[k]) / span, 0.0f, 1.0f) : 0.0f;
+  return k;
+}
+
+glm::vec3 Spline::pointAt(float distance) const {
+  if (!valid()) return glm::vec3(0.0f);
+  float f = 0.0f;
+  const int k = sampleBefore(distance, f);
+  return samples_[k] + (samples_[k + 1] - samples_[k]) * f;
 }
 
 glm::vec3 Spline::tangentAt(float distance) const {
-  constexpr float kReach = 0.05f;
-  const float len = length();
-  glm::vec3 along(0.0f);
-  if (len > 0.0f) {
-    const float ahead = closed_ ? distance + kReach : std::min(wrap(distance) + kReach, len);
-    const float behind = closed_ ? distance - kReach : std::max(wrap(distance) - kReach, 0.0f);
-    along = pointAt(ahead) - pointAt(behind);
+  glm::vec3 point, tangent;
+  sample(distance, point, tangent);
+  return tangent;
+}
+
+void Spline::sample(float distance, glm::vec3& point, glm::vec3& tangent) const {
+  if (!valid()) {
+    point = glm::vec3(0.0f);
+    tangent = glm::vec3(0.0f, 0.0f, 1.0f);
+    return;
   }
-  const float l = glm::length(along);
-  return l > 1e-6f ? along / l : glm::vec3(0.0f, 0.0f, 1.0f);
+  float f = 0.0f;
+  const int k = sampleBefore(distance, f);
+  point = samples_[k] + (samples_[k + 1] - samples_[k]) * f;
+  const glm::vec3 t = tangents_[k] + (tangents_[k + 1] - tangents_[k]) * f;
+  const float l = glm::length(t);
+  tangent = l > 1e-6f ? t / l : tangents_[k];
 }
 
 }  // namespace hv::splines

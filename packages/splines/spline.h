@@ -25,16 +25,22 @@ public:
   glm::vec3 pointAt(float distance) const;
   // Unit direction of travel at `distance`; +z on an invalid or degenerate curve.
   glm::vec3 tangentAt(float distance) const;
+  // Both at once, for a follower's step.
+  void sample(float distance, glm::vec3& point, glm::vec3& tangent) const;
 
 private:
   int segmentCount() const;
+  int sampleBefore(float distance, float& share) const;
   glm::vec3 control(int i) const;
   glm::vec3 evaluate(float s) const;  // s in segments: its whole part picks one
 
   std::vector<glm::vec3> points_;
   bool closed_ = false;
-  std::vector<float> table_;   // arc length at each sample
-  std::vector<float> params_;  // the curve parameter there, in segments
+  // Per sample, a tenth of a metre apart at most: arc length, point and the
+  // direction there. Followers read these only, never the curve itself.
+  std::vector<float> table_;
+  std::vector<glm::vec3> samples_;
+  std::vector<glm::vec3> tangents_;
 };
 
 }  // namespace hv::splines

@@ -37,6 +37,13 @@ glm::vec3 SplinePath::tangentAt(float distance) const {
   return glm::normalize(transform().transformDirection(spline().tangentAt(distance)));
 }
 
+void SplinePath::sample(float distance, glm::vec3& point, glm::vec3& tangent) const {
+  spline().sample(distance, point, tangent);
+  const glm::mat4& m = transform().localToWorld();
+  point = glm::vec3(m * glm::vec4(point, 1.0f));
+  tangent = glm::normalize(glm::vec3(m * glm::vec4(tangent, 0.0f)));
+}
+
 const TypeInfo& SplinePath::staticType() {
   static const TypeInfo info = TypeBuilder<SplinePath>("SplinePath")
                                    .field("points", &SplinePath::points)
@@ -87,14 +94,15 @@ void SplineFollower::onFixedUpdate() {
 void SplineFollower::place() {
   if (!path || !path->spline().valid()) return;
   distance = path->spline().wrap(distance);
-  glm::vec3 forward = path->tangentAt(distance);
+  glm::vec3 at, forward;
+  path->sample(distance, at, forward);
   if (speed < 0.0f) forward = -forward;
   // Level roll: right across the way of travel, up from the two.
   glm::vec3 right = glm::cross(glm::vec3(0, 1, 0), forward);
   if (glm::length(right) < 1e-4f) right = glm::vec3(1, 0, 0);
   right = glm::normalize(right);
   const glm::vec3 up = glm::cross(forward, right);
-  transform().setPositionAndRotation(path->pointAt(distance), glm::quat_cast(glm::mat3(right, up, forward)));
+  transform().setPositionAndRotation(at, glm::quat_cast(glm::mat3(right, up, forward)));
 }
 
 const TypeInfo& SplineFollower::staticType() {

@@ -24,6 +24,7 @@ public:
   // In world space.
   glm::vec3 pointAt(float distance) const;
   glm::vec3 tangentAt(float distance) const;
+  void sample(float distance, glm::vec3& point, glm::vec3& tangent) const;
 
   void onCreate() override { rebuild(); }
 
