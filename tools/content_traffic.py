@@ -53,6 +53,19 @@ def _polyline_length(pts):
     return sum(math.dist(pts[i], pts[(i + 1) % len(pts)]) for i in range(len(pts)))
 
 
+def _polyline_pose(pts, distance):
+    """About where the follower puts a car `distance` along the loop, and its yaw:
+    authored there, the car stands in its lane before its first step too."""
+    for i in range(len(pts)):
+        a, b = pts[i], pts[(i + 1) % len(pts)]
+        d = math.dist(a, b)
+        if distance <= d or i == len(pts) - 1:
+            t = min(distance / d, 1.0) if d else 0.0
+            at = [round(a[k] + (b[k] - a[k]) * t, 3) + 0.0 for k in range(3)]
+            return at, round(math.degrees(math.atan2(b[0] - a[0], b[2] - a[2])), 2) + 0.0
+        distance -= d
+
+
 def volume_box():
     """The trigger ahead of a car, in the car's space (it faces +z)."""
     height = CAR_HEIGHT - VOLUME_FLOOR
@@ -60,14 +73,15 @@ def volume_box():
             "center": [0, VOLUME_FLOOR + height / 2, CAR_LENGTH / 2 + GAP + AHEAD / 2]}
 
 
-def car(i, path, paint, van, distance):
+def car(i, path, paint, van, distance, pose):
     height = CAR_HEIGHT + (0.4 if van else 0.0) - BODY_FLOOR
+    at, yaw = pose
     return obj("Car%d" % i, [
         {"type": "Body", "mass": 1200.0, "isKinematic": True, "useGravity": False},
         {"type": "BoxCollider", "size": [CAR_WIDTH, height, CAR_LENGTH], "center": [0, BODY_FLOOR + height / 2, 0]},
         {"type": "SplineFollower", "path": path, "speed": SPEED, "distance": round(distance, 3)},
         {"type": "Traffic"},
-    ], [obj("Ahead", [volume_box()]), car_look(paint, van)])
+    ], [obj("Ahead", [volume_box()]), car_look(paint, van)], position=at, rotation=[0, yaw, 0])
 
 
 BUMP = material("SpeedBump", (0.95, 0.78, 0.10))
@@ -89,7 +103,8 @@ def town_traffic(env_path):
     pts = loop_points()
     length = _polyline_length(pts)
     path = "/".join((env_path, GROUP_NAME, PATH_NAME))
-    cars = [car(i, path, paint, van, i * length / len(CARS)) for i, (paint, van) in enumerate(CARS)]
+    starts = [i * length / len(CARS) for i in range(len(CARS))]
+    cars = [car(i, path, paint, van, d, _polyline_pose(pts, d)) for i, ((paint, van), d) in enumerate(zip(CARS, starts))]
     bumps = [speed_bump(x, STREET_Z + side * LANE_OFFSET) for x in BUMPS_X for side in (-1, 1)]
     return obj(GROUP_NAME, children=[
         obj("TrafficPaths", children=[obj("CrossStreet", [{"type": "SplinePath", "closed": True, "points": pts}])]),

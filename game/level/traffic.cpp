@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/body.h"
@@ -19,6 +20,11 @@ bool Traffic::stopsFor(hv::Collider& other) const {
   if (other.object().name() == kIgnoredName || other.isTrigger()) return false;
   const hv::Body* body = other.attachedBody();
   return body && body != object().getComponent<hv::Body>() && body->object().name() != kIgnoredName;
+}
+
+void Traffic::onStart() {
+  if (!object().getComponent<hv::splines::SplineFollower>())
+    hv::logError("Traffic on " + object().name() + ": no SplineFollower to stop and start");
 }
 
 void Traffic::onTriggerEnter(hv::Collider& other) {

@@ -20,6 +20,7 @@ namespace harvona {
 class Traffic : public hv::Component {
   HV_TYPE(Traffic, hv::Component)
 public:
+  void onStart() override;
   void onTriggerEnter(hv::Collider& other) override;
   void onTriggerExit(hv::Collider& other) override;
 
