@@ -18,8 +18,8 @@ using testing_support::TestWorld;
 constexpr float kStep = 0.02f;
 
 // A car on a straight road along +x, its volume 2..6 m ahead; three movable
-// blocks (kinematic, moved by hand) parked well away, a kerb (static) and a
-// checkpoint (static trigger) on the way.
+// blocks (kinematic, moved by hand) parked well away; on the way a kerb (static),
+// a checkpoint (static trigger) and a door zone (a trigger on a body).
 const char* kRoad = R"({"objects": [
   {"name": "Road", "components": [{"type": "SplinePath", "closed": false, "points": [[0, 1, 0], [200, 1, 0]]}]},
   {"name": "Car", "components": [
@@ -39,7 +39,10 @@ const char* kRoad = R"({"objects": [
     {"type": "Body", "isKinematic": true, "useGravity": false}, {"type": "BoxCollider", "size": [2, 2, 2]}]},
   {"name": "Kerb", "position": [40, 1, 0], "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]},
   {"name": "Checkpoint", "position": [60, 1, 0], "components": [
-    {"type": "BoxCollider", "size": [2, 4, 8], "isTrigger": true}]}
+    {"type": "BoxCollider", "size": [2, 4, 8], "isTrigger": true}]},
+  {"name": "DoorZone", "position": [70, 1, 0], "components": [
+    {"type": "Body", "isKinematic": true, "useGravity": false},
+    {"type": "BoxCollider", "size": [2, 2, 2], "isTrigger": true}]}
 ]})";
 
 struct Road {
@@ -102,7 +105,7 @@ TEST(Traffic, ACubeIsIgnoredBothWays) {
 TEST(Traffic, StaticSceneryAndOtherTriggersNeverStopIt) {
   // They cannot leave: stopping for them would hold the car for good.
   Road r;
-  r.w.stepFrames(int(80.0f / (5.0f * kStep)), kStep);  // 80 m: past the kerb and the checkpoint
+  r.w.stepFrames(int(80.0f / (5.0f * kStep)), kStep);  // 80 m: past the kerb, the checkpoint and the zone
   EXPECT_FALSE(r.car->paused());
   EXPECT_GT(r.car->distance, 75.0f);
 }
