@@ -27,6 +27,14 @@ void Traffic::onStart() {
     hv::logError("Traffic on " + object().name() + ": no SplineFollower to stop and start");
 }
 
+// Switched off, its volume's pairs end without exits: what it stopped for is
+// forgotten, or it would stand for good once back.
+void Traffic::onDisable() {
+  if (inside_.empty()) return;
+  inside_.clear();
+  if (auto* follower = object().getComponent<hv::splines::SplineFollower>()) follower->resume();
+}
+
 void Traffic::onTriggerEnter(hv::Collider& other) {
   if (!stopsFor(other)) return;
   std::erase_if(inside_, [](const Inside& i) { return !i.collider; });

@@ -21,6 +21,7 @@ class Traffic : public hv::Component {
   HV_TYPE(Traffic, hv::Component)
 public:
   void onStart() override;
+  void onDisable() override;
   void onTriggerEnter(hv::Collider& other) override;
   void onTriggerExit(hv::Collider& other) override;
 

@@ -119,6 +119,25 @@ TEST(Traffic, SomethingSwitchedOffInsideSetsItGoing) {
   EXPECT_FALSE(r.car->paused());
 }
 
+TEST(Traffic, HiddenWhileStoppedAndShownAgainItDrivesOnOrStopsAfresh) {
+  struct Case {
+    const char* name;
+    bool tractorLeaves;  // while the car is hidden
+  };
+  for (const Case& c : {Case{"the way cleared", true}, Case{"still in the way", false}}) {
+    SCOPED_TRACE(c.name);
+    Road r;
+    r.put("Tractor", true);
+    ASSERT_TRUE(r.car->paused());
+    SceneObject* car = r.w->findPath("Car");
+    car->setActive(false);
+    if (c.tractorLeaves) r.put("Tractor", false);
+    car->setActive(true);
+    r.w.stepFrames(3, kStep);
+    EXPECT_EQ(r.car->paused(), !c.tractorLeaves);
+  }
+}
+
 TEST(TransportManager, ListsItsChildrenOnCreation) {
   TestWorld w;
   ASSERT_TRUE(w.loadText(R"({"objects": [{"name": "Traffic", "components": [{"type": "TransportManager"}],
