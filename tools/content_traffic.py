@@ -103,8 +103,10 @@ def town_traffic(env_path):
     pts = loop_points()
     length = _polyline_length(pts)
     path = "/".join((env_path, GROUP_NAME, PATH_NAME))
-    starts = [i * length / len(CARS) for i in range(len(CARS))]
-    cars = [car(i, path, paint, van, d, _polyline_pose(pts, d)) for i, ((paint, van), d) in enumerate(zip(CARS, starts))]
+    cars = []
+    for i, (paint, van) in enumerate(CARS):
+        start = i * length / len(CARS)
+        cars.append(car(i, path, paint, van, start, _polyline_pose(pts, start)))
     bumps = [speed_bump(x, STREET_Z + side * LANE_OFFSET) for x in BUMPS_X for side in (-1, 1)]
     return obj(GROUP_NAME, children=[
         obj("TrafficPaths", children=[obj("CrossStreet", [{"type": "SplinePath", "closed": True, "points": pts}])]),

@@ -43,7 +43,8 @@ void Traffic::onTriggerEnter(hv::Collider& other) {
 }
 
 void Traffic::onTriggerExit(hv::Collider& other) {
-  const auto it = std::find_if(inside_.begin(), inside_.end(), [&](const Inside& i) { return i.collider.get() == &other; });
+  const auto it =
+      std::find_if(inside_.begin(), inside_.end(), [&](const Inside& i) { return i.collider.get() == &other; });
   if (it == inside_.end()) return;
   const hv::Body* body = it->body.get();
   inside_.erase(it);
