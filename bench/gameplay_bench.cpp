@@ -10,6 +10,7 @@
 #include "engine/physics/body.h"
 #include "engine/prefs/preferences.h"
 #include "game/shell/shell.h"
+#include "packages/splines/spline_path.h"
 #include "packages/vehicle/car_controller.h"
 
 namespace {
@@ -52,6 +53,39 @@ void BM_GamePlayFrame(benchmark::State& state) {
 }
 // Level 0 works a field of 100 patches, 4 hauls a trolley with crates, 17 is a city field.
 BENCHMARK(BM_GamePlayFrame)->Arg(0)->Arg(4)->Arg(17)->Unit(benchmark::kMicrosecond);
+
+// A city level (17) with ten cars on the cross street's loop, evenly spaced, the
+// tractor standing at the start: the town's traffic moving, its volumes looking ahead.
+void BM_GamePlayTrafficFrame(benchmark::State& state) {
+  auto world = gameWorld();
+  harvona::General::CurrentLevel = 17;
+  if (!world->loadSceneNow("GamePlay")) {
+    state.SkipWithError("GamePlay did not load");
+    return;
+  }
+  world->step(kDt);
+  hv::SceneObject* traffic = world->findPath("Environments/City/TownTraffic/Traffic");
+  hv::SceneObject* first = traffic ? world->findPath("Environments/City/TownTraffic/Traffic/Car0") : nullptr;
+  auto* follower = first ? first->getComponent<hv::splines::SplineFollower>() : nullptr;
+  if (!follower || !follower->path) {
+    state.SkipWithError("no traffic on the city level");
+    return;
+  }
+  const int cars = static_cast<int>(state.range(0));
+  while (traffic->childCount() < cars) world->instantiate(*first, traffic);
+  const float length = follower->path->spline().length();
+  for (int i = 0; i < traffic->childCount(); ++i)
+    traffic->child(i)->getComponent<hv::splines::SplineFollower>()->distance = length * i / traffic->childCount();
+  for (int i = 0; i < 60; ++i) world->step(kDt);
+  for (auto _ : state) world->step(kDt);
+  int moving = 0;
+  for (int i = 0; i < traffic->childCount(); ++i)
+    moving += !traffic->child(i)->getComponent<hv::splines::SplineFollower>()->paused();
+  state.counters["cars"] = traffic->childCount();
+  state.counters["moving"] = moving;
+}
+// 3: the level as shipped; 10: the town's loop full.
+BENCHMARK(BM_GamePlayTrafficFrame)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
 
 void BM_GamePlayAsyncLoadToActivation(benchmark::State& state) {
   for (auto _ : state) {

@@ -7,9 +7,11 @@
 #include "game/level/parking.h"
 #include "game/level/register.h"
 #include "game/level/scenery.h"
+#include "game/level/traffic.h"
 #include "game/selection/register.h"
 #include "game/shell/shell.h"
 #include "packages/character/register.h"
+#include "packages/splines/register.h"
 #include "packages/tween/position_tween.h"
 #include "packages/vehicle/register.h"
 
@@ -20,6 +22,7 @@ void registerGameTypes() {
   hv::vehicle::registerVehicleTypes();
   hv::character::registerCharacterTypes();
   hv::tween::registerTweenTypes();
+  hv::splines::registerSplinesTypes();
   registerShellTypes();
   registerSelectionTypes();
   Orvane::registerAdsTypes();
@@ -28,6 +31,7 @@ void registerGameTypes() {
   registerParkingTypes();
   registerFieldWorkTypes();
   registerSceneryTypes();
+  registerTrafficTypes();
 }
 
 }  // namespace harvona

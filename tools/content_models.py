@@ -346,6 +346,47 @@ def seat_of(t):
     return _tractor(t)[2]
 
 
+# ---------------------------------------------------------------- town traffic
+
+CAR_PAINT = [material("CarRed", (0.72, 0.12, 0.12)), material("CarBlue", (0.18, 0.36, 0.70)),
+             material("CarWhite", (0.90, 0.90, 0.88)), material("CarGreen", (0.20, 0.48, 0.30))]
+TAIL = material("TailLight", (0.85, 0.10, 0.08))
+CAR_LENGTH, CAR_WIDTH, CAR_HEIGHT = 4.2, 1.8, 1.5
+
+
+def car_look(paint, van=False):
+    """A town car (or a van) on the ground at its parent's origin, facing +z:
+    body, glass cabin, lights and four wheels. CAR_LENGTH by CAR_WIDTH; as tall
+    as CAR_HEIGHT (a van 0.4 m taller)."""
+    look = CAR_PAINT[paint % len(CAR_PAINT)]
+    radius, width = 0.33, 0.24
+    top = CAR_HEIGHT + (0.4 if van else 0.0)
+    sill = 0.28
+    waist = 0.9
+    parts = [
+        part("Body", "box", (0, (sill + waist) / 2, 0), (CAR_WIDTH, waist - sill, CAR_LENGTH), look),
+        part("Bumper", "box", (0, sill + 0.08, CAR_LENGTH / 2 + 0.03), (CAR_WIDTH - 0.1, 0.16, 0.08), DARK),
+        part("RearBumper", "box", (0, sill + 0.08, -CAR_LENGTH / 2 - 0.03), (CAR_WIDTH - 0.1, 0.16, 0.08), DARK),
+    ]
+    # The cabin: glass between the waist and the roof, set back on a car, the whole length on a van.
+    cab_len, cab_z = (CAR_LENGTH - 0.7, -0.3) if van else (2.2, -0.25)
+    parts += [
+        part("Cabin", "box", (0, (waist + top) / 2, cab_z), (CAR_WIDTH - 0.12, top - waist, cab_len), GLASS),
+        part("Roof", "box", (0, top + 0.03, cab_z), (CAR_WIDTH - 0.08, 0.08, cab_len + 0.04), look),
+    ]
+    for side, n in ((-1, "Left"), (1, "Right")):
+        parts.append(part("Pillar" + n, "box",
+                          (side * (CAR_WIDTH / 2 - 0.07), (waist + top) / 2, cab_z + cab_len / 2 - 0.05),
+                          (0.08, top - waist, 0.1), look))
+    parts += _headlights(0.62, 0.62, CAR_LENGTH / 2 + 0.01, (0.3, 0.14, 0.03))
+    parts += [part("Tail" + n, "box", (side * 0.65, 0.66, -CAR_LENGTH / 2 - 0.01), (0.28, 0.14, 0.03), TAIL)
+              for side, n in ((-1, "Left"), (1, "Right"))]
+    axle = CAR_LENGTH / 2 - 0.8
+    wheels = [wheel("Wheel" + n, (sx * (CAR_WIDTH / 2 - 0.1), radius, sz * axle), radius, width, CHROME)
+              for n, sx, sz in (("FL", -1, 1), ("FR", 1, 1), ("RL", -1, -1), ("RR", 1, -1))]
+    return obj("Model", children=parts + wheels)
+
+
 # ---------------------------------------------------------------- people
 
 SKIN = material("Skin", (0.93, 0.74, 0.58))

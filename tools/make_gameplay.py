@@ -20,6 +20,7 @@ import content_field  # noqa: E402
 import content_models  # noqa: E402
 import content_scenery  # noqa: E402
 from scene_dict import obj  # noqa: E402
+import content_traffic  # noqa: E402
 import content_transport  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -214,7 +215,9 @@ def level_group(level):
     if is_transport(level):
         children.append(content_transport.parking_bay("ParkingBay", list(park), PARK_TIME[level // 5]))
         side = -1 if level % 2 else 1
-        children.append(content_transport.obstacle("Rock", [-side * 8, 0, 50], (3, 2, 3)))
+        # In town, north of the cross street: out of the traffic's lanes.
+        rock_z = 61 if level >= CITY_FIRST else 50
+        children.append(content_transport.obstacle("Rock", [-side * 8, 0, rock_z], (3, 2, 3)))
         children.append(content_transport.surface("Road", "road", [0, 0.001, 40], (6, 0.2, 60)))
         # Beside the road: rough ground, and a rocky shelf near the bay.
         children.append(content_transport.surface("OffRoad", "offroad_area", [side * 9, 0.001, 40], (10, 0.2, 60)))
@@ -265,8 +268,14 @@ ENVIRONMENTS = ("OffRoad", "City")
 
 def environment(mode):
     if mode == "City":
-        return content_scenery.town_environment(mode)
+        return with_traffic(content_scenery.town_environment(mode))
     return content_scenery.farm_environment(mode)
+
+
+def with_traffic(town):
+    """The town with its cars on the cross street (tools/content_traffic.py)."""
+    town["children"].append(content_traffic.town_traffic("Environments/" + town["name"]))
+    return town
 
 
 def environment_path(level):

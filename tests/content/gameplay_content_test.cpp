@@ -2,6 +2,8 @@
 // "GamePlay" scene: array lengths, child layouts, tags and names.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "engine/ui/button.h"
@@ -10,8 +12,10 @@
 #include "game/level/checkpoints.h"
 #include "game/level/driving_controls.h"
 #include "game/level/direction_arrow.h"
+#include "game/level/traffic.h"
 #include "game/level/ui_script.h"
 #include "game/level/vehicle_entry.h"
+#include "packages/splines/spline_path.h"
 #include "packages/vehicle/driving_controls.h"
 #include "support/test_world.h"
 
@@ -163,6 +167,51 @@ TEST_F(GamePlayContent, TheGearLeverSteeringSwitchAndHandbrakeAreWired) {
   EXPECT_TRUE(binds(button->onRelease, brake->object(), "HANDBREAK", "pointer_up"));
   // One handbrake on the screen.
   EXPECT_FALSE(first<hv::vehicle::HandbrakeButton>());
+}
+
+// Traffic: each vehicle follows a real path on a kinematic body and looks ahead
+// through a trigger of its own; one registry in the scene.
+TEST_F(GamePlayContent, EveryTrafficVehicleHasItsPathAndItsVolumeAhead) {
+  std::vector<hv::SceneObject*> vehicles, registries;
+  std::function<void(hv::SceneObject&)> walk = [&](hv::SceneObject& o) {
+    if (o.getComponent<harvona::Traffic>()) vehicles.push_back(&o);
+    if (o.getComponent<harvona::TransportManager>()) registries.push_back(&o);
+    for (int i = 0; i < o.childCount(); ++i) walk(*o.child(i));
+  };
+  for (auto& r : scene->roots) walk(*r);
+  EXPECT_EQ(registries.size(), 1u);
+  ASSERT_FALSE(vehicles.empty());
+  for (hv::SceneObject* v : vehicles) {
+    SCOPED_TRACE(v->name());
+    auto* follower = v->getComponent<hv::splines::SplineFollower>();
+    ASSERT_TRUE(follower);
+    ASSERT_TRUE(follower->path);
+    EXPECT_GE(follower->path->points.size(), 2u);
+    EXPECT_GT(follower->speed, 0.0f);
+    auto* body = v->getComponent<hv::Body>();
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->isKinematic());
+    // A trigger on the vehicle or a child without a body of its own, in front of it.
+    int ahead = 0;
+    for (int i = -1; i < v->childCount(); ++i) {
+      hv::SceneObject& o = i < 0 ? *v : *v->child(i);
+      if (i >= 0 && o.getComponent<hv::Body>()) continue;
+      for (auto* c : o.getComponents<hv::Collider>())
+        if (c->isTrigger() && (i < 0 ? 0.0f : o.transform().localPosition().z) + c->center().z > 0.0f) ++ahead;
+    }
+    EXPECT_GE(ahead, 1) << "no trigger volume ahead";
+  }
+  // Every city level shows traffic: some vehicle lies in its environment.
+  auto* ui = first<harvona::UIScript>();
+  ASSERT_TRUE(ui);
+  for (size_t level = 15; level < ui->envLevl.size(); ++level) {
+    const hv::SceneObject* env = ui->envLevl[level].get();
+    ASSERT_TRUE(env);
+    int inside = 0;
+    for (hv::SceneObject* v : vehicles)
+      for (const hv::SceneObject* p = v->parent(); p; p = p->parent()) inside += p == env;
+    EXPECT_GT(inside, 0) << "no traffic on level " << level;
+  }
 }
 
 }  // namespace

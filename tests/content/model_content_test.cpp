@@ -31,6 +31,13 @@ bool below(const hv::SceneObject& o, const hv::SceneObject& ancestor) {
   return false;
 }
 
+// o or one of its parents below `top` is a model.
+bool insideModel(const hv::SceneObject& o, const hv::SceneObject& top) {
+  for (const hv::SceneObject* p = &o; p && p != &top; p = p->parent())
+    if (p->name() == "Model") return true;
+  return false;
+}
+
 bool physical(const hv::SceneObject& o) { return o.getComponent<hv::Collider>() || o.getComponent<hv::Body>(); }
 
 // A part drawn under a non-uniformly scaled, rotated parent comes out sheared:
@@ -124,7 +131,12 @@ TEST_F(ModelContent, LooksCarryNoPhysicsAndTheTractorsWheelModelsAreTheirOwn) {
   }
   for (hv::SceneObject* look : looks) {
     ASSERT_TRUE(look);
-    forEachBelow(*look, [](hv::SceneObject& o) { EXPECT_FALSE(physical(o)) << o.path(); });
+    // The town's traffic has bodies of its own in its environment; only its cars' models are looks.
+    const hv::SceneObject* traffic = look->find("TownTraffic");
+    forEachBelow(*look, [&](hv::SceneObject& o) {
+      if (traffic && (&o == traffic || below(o, *traffic)) && !insideModel(o, *traffic)) return;
+      EXPECT_FALSE(physical(o)) << o.path();
+    });
   }
 }
 
