@@ -54,9 +54,9 @@ TEST_F(TrafficFlow, ACarStopsInFrontOfTheTractorAndDrivesOnWhenItHasPassed) {
   startLevel(15, 0);
   getIn();
 
-  // Up the high street and onto the cross street; the handbrake stops it there.
+  // Up the high street and onto the cross street; the handbrake holds it there at once.
   hold("W", true);
-  ASSERT_TRUE(stepUntil([&] { return at(kTractor)[2].get<double>() > 40.0; }, 15.0));
+  ASSERT_TRUE(stepUntil([&] { return at(kTractor)[2].get<double>() > 49.0; }, 15.0));
   hold("W", false);
   hold("Space", true);
   ASSERT_TRUE(stepUntil([&] { return std::abs(speed()) < 0.3; }, 8.0));
