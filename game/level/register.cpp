@@ -1,6 +1,7 @@
 #include "game/level/register.h"
 
 #include "engine/core/reflect.h"
+#include "game/level/minimap/minimap.h"
 #include "game/level/ui_script.h"
 #include "game/level/vehicle_entry.h"
 #include "packages/vehicle/driving_camera.h"
@@ -12,6 +13,7 @@ void registerLevelTypes() {
   for (const hv::TypeInfo* t : {&UIScript::staticType(), &TractorEntry::staticType(), &BlackPanel::staticType(),
                                 &movingControl::staticType()})
     r.add(*t);
+  registerMinimapTypes();
   // The driving camera follows the tractor the player chose.
   hv::vehicle::DrivingCamera::targetProvider = []() -> hv::SceneObject* {
     UIScript* ui = UIScript::instance();
