@@ -51,14 +51,17 @@ float MapCanvasController::playerHeading() const {
 }
 
 void MapCanvasController::onUpdate() {
-  if (!playerTransform) return;
-  const float heading = playerHeading();
-  if (rotateMap) {
-    if (mapRect) mapRect->rotation = heading;
-    if (mapArrow) mapArrow->rotate(0.0f);
-  } else if (mapArrow) {
-    mapArrow->rotate(-heading);
+  if (playerTransform) {
+    const float heading = playerHeading();
+    if (rotateMap) {
+      if (mapRect) mapRect->rotation = heading;
+      if (mapArrow) mapArrow->rotate(0.0f);
+    } else if (mapArrow) {
+      mapArrow->rotate(-heading);
+    }
   }
+  if (hv::UiRect* group = markerGroup ? markerGroup->MarkerGroupRect() : nullptr)
+    iconUpright_ = -(group->rotation + rotationOfParents(group->object()));
 }
 
 void MapCanvasController::onDestroy() {
@@ -68,7 +71,8 @@ void MapCanvasController::onDestroy() {
 float MapCanvasController::distanceToPlayer(glm::vec3 position) const {
   if (!playerTransform) return 0.0f;
   const glm::vec3 p = playerTransform->transform().position();
-  return std::hypot(position.x - p.x, position.z - p.z);
+  const float dx = position.x - p.x, dz = position.z - p.z;
+  return std::sqrt(dx * dx + dz * dz);
 }
 
 void MapCanvasController::checkIn(MapMarker& marker) {

@@ -54,7 +54,7 @@ void MapMarker::onLateUpdate() {
   MapCanvasController* map = MapCanvasController::Instance(world());
   if (!map) return;
   map->checkIn(*this);
-  if (iconRect_) iconRect_->rotation = -rotationOfParents(iconRect_->object());
+  if (iconRect_) iconRect_->rotation = map->iconUpright();
 }
 
 // A hidden or switched-off object leaves no icon behind on the map.

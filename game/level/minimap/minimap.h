@@ -87,6 +87,9 @@ public:
   float distanceToPlayer(glm::vec3 position) const;
   // Degrees about the vertical axis, growing turning right; 0 facing +z.
   float playerHeading() const;
+  // The local rotation that stands an icon of the marker group upright on the
+  // screen this frame.
+  float iconUpright() const { return iconUpright_; }
 
   void onCreate() override;
   void onStart() override;
@@ -94,6 +97,9 @@ public:
   void onDestroy() override;
 
 private:
+  // Summed once a frame, not once an icon: the walk up the parents is most of
+  // an icon's cost.
+  float iconUpright_ = 0.0f;
   static hv::Ref<MapCanvasController> _instance;
 };
 
