@@ -640,7 +640,8 @@ def scene():
 def with_radar(s):
     """Puts the radar on the HUD and a marker on everything it shows: the
     checkpoints, the direction arrow's marker of the next one, the parking bays
-    and fields the routes end at, and the trolleys waiting to be coupled."""
+    and fields the routes end at, the trolleys waiting to be coupled and every
+    traffic vehicle (an object with a `Traffic` component)."""
     roots = {o["name"]: o for o in s["objects"]}
     hud = next(c for c in roots["Canvas"]["children"] if c["name"] == "HUD")
     hud["children"].append(content_minimap.radar(["Tractors/Tractor%d" % t for t in range(TRACTORS)]))
@@ -657,6 +658,14 @@ def with_radar(s):
         if any(c.get("tag") == "AttachTrigger" for c in variant.get("children", [])):
             mark(variant, "trolley")
     mark(next(c for c in roots["Prefabs"]["children"] if c["name"] == "CheckpointMarker"), "next")
+
+    def traffic(o):
+        if any(c.get("type") == "Traffic" for c in o.get("components", [])):
+            mark(o, "traffic")
+        for c in o.get("children", []):
+            traffic(c)
+    for o in s["objects"]:
+        traffic(o)
     return s
 
 

@@ -93,11 +93,12 @@ TEST_F(MinimapContent, EveryMarkerHasAPictureAndEachKindItsOwn) {
   EXPECT_GE(pictures.size(), 5u);
 }
 
-TEST_F(MinimapContent, CheckpointsBaysTrolleysAndTheNextCheckpointsMarkerShowOnTheMap) {
+TEST_F(MinimapContent, CheckpointsBaysTrolleysTrafficAndTheNextCheckpointsMarkerShowOnTheMap) {
   for (auto& r : scene->roots) {
     std::function<void(const hv::SceneObject&)> walk = [&](const hv::SceneObject& o) {
       if (o.tag() == "CheckPoint" || o.tag() == "parkingg")
         EXPECT_TRUE(marked(o)) << o.path() << " (" << o.tag() << ")";
+      if (o.getComponent("Traffic")) EXPECT_TRUE(marked(o)) << o.path() << " (traffic)";
       for (int i = 0; i < o.childCount(); ++i) walk(*o.child(i));
     };
     walk(*r);
