@@ -6,6 +6,8 @@
 #include <functional>
 #include <set>
 
+#include "engine/ui/button.h"
+#include "engine/ui/scrollbar.h"
 #include "game/level/direction_arrow.h"
 #include "game/level/minimap/minimap.h"
 #include "game/level/ui_script.h"
@@ -115,6 +117,46 @@ TEST_F(MinimapContent, CheckpointsBaysTrolleysTrafficAndTheNextCheckpointsMarker
           ++trolleys;
         }
   EXPECT_GT(trolleys, 0);
+}
+
+// Wherever the window's shape puts the controls, none lies over the radar, and
+// the radar keeps its distance from the screen's edges.
+TEST_F(MinimapContent, TheRadarLiesClearOfTheControlsOnEveryScreenShape) {
+  hv::SceneObject* canvas = nullptr;
+  hv::SceneObject* drive = nullptr;
+  for (auto& r : scene->roots) {
+    if (r->name() == "Canvas") canvas = r.get();
+    if (r->name() == "DriveCanvas") drive = r.get();
+  }
+  ASSERT_TRUE(canvas && drive);
+  hv::SceneObject* radar = canvas->find("HUD/Radar");
+  ASSERT_TRUE(radar && radar->getComponent<harvona::MapCanvasController>());
+  // What the player sees or presses while the radar shows: the HUD, the walking
+  // and driving controls and the get-in button (dialogs cover everything anyway).
+  std::vector<const hv::SceneObject*> controls;
+  std::function<void(const hv::SceneObject&)> collect = [&](const hv::SceneObject& o) {
+    if (&o == radar) return;
+    const bool heart = o.name().rfind("Heart", 0) == 0 && o.name() != "Hearts";
+    const bool control = heart || o.getComponent<hv::Button>() || o.getComponent<hv::Scrollbar>() ||
+                         o.getComponent("TouchStick") || o.getComponent("SteeringWheel");
+    if (control && o.getComponent<hv::UiRect>()) controls.push_back(&o);
+    for (int i = 0; i < o.childCount(); ++i) collect(*o.child(i));
+  };
+  for (const char* part : {"HUD", "FarmerControls", "DoorButton"})
+    if (hv::SceneObject* o = canvas->find(part)) collect(*o);
+  collect(*drive);
+  ASSERT_GT(controls.size(), 8u);
+  for (glm::vec2 screen : {glm::vec2(1280, 720), glm::vec2(1280, 960), glm::vec2(1560, 720)}) {
+    SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
+    const hv::Rect r = radar->getComponent<hv::UiRect>()->screenRect(screen);
+    EXPECT_GE(r.x, 32.0f);
+    EXPECT_LE(r.y + r.h, screen.y - 32.0f);
+    for (const hv::SceneObject* c : controls) {
+      const hv::Rect o = c->getComponent<hv::UiRect>()->screenRect(screen);
+      const bool apart = o.x >= r.x + r.w || o.x + o.w <= r.x || o.y >= r.y + r.h || o.y + o.h <= r.y;
+      EXPECT_TRUE(apart) << c->path() << " lies over the radar";
+    }
+  }
 }
 
 }  // namespace
