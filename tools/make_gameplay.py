@@ -17,6 +17,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_driving  # noqa: E402
 import content_field  # noqa: E402
+import content_minimap  # noqa: E402
 import content_models  # noqa: E402
 import content_scenery  # noqa: E402
 from scene_dict import obj  # noqa: E402
@@ -645,10 +646,42 @@ def scene():
     ]}
 
 
+def with_radar(s):
+    """Puts the radar on the HUD and a marker on everything it shows: the
+    checkpoints, the direction arrow's marker of the next one, the parking bays
+    and fields the routes end at, the trolleys waiting to be coupled and every
+    traffic vehicle (an object with a `Traffic` component)."""
+    roots = {o["name"]: o for o in s["objects"]}
+    hud = next(c for c in roots["Canvas"]["children"] if c["name"] == "HUD")
+    hud["children"].append(content_minimap.radar(["Tractors/Tractor%d" % t for t in range(TRACTORS)]))
+
+    def mark(o, kind):
+        o.setdefault("children", []).append(content_minimap.marker(kind))
+    for level in roots["Levels"]["children"]:
+        for o in level["children"]:
+            if o.get("tag") == "CheckPoint":
+                mark(o, "checkpoint")
+            elif o.get("tag") == "parkingg":
+                mark(o, "field" if o["name"] == "FieldEnd" else "parking")
+    for variant in roots["StaticTrolley"]["children"]:
+        if any(c.get("tag") == "AttachTrigger" for c in variant.get("children", [])):
+            mark(variant, "trolley")
+    mark(next(c for c in roots["Prefabs"]["children"] if c["name"] == "CheckpointMarker"), "next")
+
+    def traffic(o):
+        if any(c.get("type") == "Traffic" for c in o.get("components", [])):
+            mark(o, "traffic")
+        for c in o.get("children", []):
+            traffic(c)
+    for o in s["objects"]:
+        traffic(o)
+    return s
+
+
 def outputs():
     """Every file this script writes, with its text."""
     # One value a line without indentation: diffs stay readable, loading stays quick.
-    out = {OUT: json.dumps(scene(), indent=0, separators=(",", ":")) + "\n"}
+    out = {OUT: json.dumps(with_radar(scene()), indent=0, separators=(",", ":")) + "\n"}
     for kind, name in FIELD_TEMPLATES.items():
         grid = content_field.field_grid(name, FIELD_ROWS, FIELD_COLS, FIELD_SPACING, (0, 0, 0), kind)
         out[os.path.join(ROOT, "content", "templates", name + ".json")] = content_field.dumps(grid)

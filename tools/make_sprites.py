@@ -274,7 +274,92 @@ ICONS = {
     "settings": settings, "play": play, "home": home, "restart": restart, "sound": sound, "music": music,
     "pause": pause, "heart": heart, "tractor": tractor, "levels": levels, "joystick": joystick,
     "face0": face(0), "face1": face(1), "face2": face(2), "face3": face(3), "face4": face(4),
+    "radar_ring": lambda: ring(0, 0, 0.94, 0.1),
 }
+
+
+# ---------------------------------------------------------------- the radar's icons
+# Unlike the icons above these keep their own colours (the radar fades them with
+# a white tint): a filled shape inside a dark outline, so it reads over the map.
+
+RADAR_SIZE = 64
+RADAR_OUTLINE = 0.14  # in icon units (-1..1)
+RADAR_INK = (20, 24, 18)
+
+
+def radar_player():
+    # Pointing up: north, or the tractor's heading when the map turns.
+    return polygon([(0.0, 0.8), (0.62, -0.66), (0.0, -0.34), (-0.62, -0.66)])
+
+
+def radar_checkpoint():
+    return lambda x, y: abs(x) + abs(y) - 0.62
+
+
+def radar_next():
+    return star_shape(0, -0.04, 0.84, 0.4)
+
+
+def radar_parking():
+    plate = box(0, 0, 0.68, 0.68, 0.16)
+    letter = union(segment(-0.2, -0.42, -0.2, 0.42, 0.11), arc(-0.02, 0.16, 0.24, 0.2, -90, 90),
+                   segment(-0.2, 0.4, -0.02, 0.4, 0.1), segment(-0.2, -0.08, -0.02, -0.08, 0.1))
+    return plate, letter
+
+
+def radar_trolley():
+    bed = box(0, 0.12, 0.7, 0.36, 0.08)
+    wheels = union(circle(-0.4, -0.42, 0.2), circle(0.4, -0.42, 0.2))
+    return union(bed, wheels, segment(0.7, 0.02, 0.9, 0.02, 0.07))
+
+
+def radar_field():
+    plate = box(0, 0, 0.68, 0.68, 0.12)
+    rows = union(*(segment(-0.46, y, 0.46, y, 0.06) for y in (-0.34, 0.0, 0.34)))
+    return plate, rows
+
+
+def radar_traffic():
+    body = box(0, 0, 0.44, 0.74, 0.22)
+    glass = box(0, 0.3, 0.3, 0.14, 0.05)
+    return body, glass
+
+
+# name: (shape, fill colour, colour of the detail cut into it)
+RADAR_ICONS = {
+    "radar_player": (radar_player, (255, 255, 255), None),
+    "radar_checkpoint": (radar_checkpoint, (120, 200, 255), None),
+    "radar_next": (radar_next, (255, 202, 40), None),
+    "radar_parking": (radar_parking, (45, 110, 215), (255, 255, 255)),
+    "radar_trolley": (radar_trolley, (214, 128, 52), None),
+    "radar_field": (radar_field, (92, 178, 70), (40, 96, 30)),
+    "radar_traffic": (radar_traffic, (225, 60, 52), (40, 40, 48)),
+}
+
+
+def radar_raster(make, fill, detail, size=RADAR_SIZE):
+    """Rows top-down: the shape in its colour (and its detail in another) over a
+    dark outline, on transparent."""
+    shape = make()
+    shape, inside = shape if isinstance(shape, tuple) else (shape, None)
+    pixel = 2.0 / size
+    rows = []
+    for j in range(size):
+        y = 1.0 - (j + 0.5) * pixel
+        row = bytearray()
+        for i in range(size):
+            x = -1.0 + (i + 0.5) * pixel
+            d = shape(x, y)
+            body = max(0.0, min(1.0, 0.5 - d / pixel))
+            edge = max(0.0, min(1.0, 0.5 - (d - RADAR_OUTLINE) / pixel))
+            colour = fill
+            if inside is not None:
+                t = max(0.0, min(1.0, 0.5 - inside(x, y) / pixel))
+                colour = tuple(a + (b - a) * t for a, b in zip(fill, detail))
+            rgb = tuple(int(round(k + (c - k) * body)) for k, c in zip(RADAR_INK, colour)) if edge > 0 else fill
+            row += bytes(rgb + (int(round(edge * 255)),))
+        rows.append(bytes(row))
+    return rows
 
 
 # ---------------------------------------------------------------- rasterising
@@ -307,7 +392,10 @@ def png(rows, size=SIZE):
 
 
 def outputs():
-    return {os.path.join(OUT, name + ".png"): png(raster(make())) for name, make in ICONS.items()}
+    out = {os.path.join(OUT, name + ".png"): png(raster(make())) for name, make in ICONS.items()}
+    for name, (make, fill, detail) in RADAR_ICONS.items():
+        out[os.path.join(OUT, name + ".png")] = png(radar_raster(make, fill, detail), RADAR_SIZE)
+    return out
 
 
 def main():

@@ -50,6 +50,8 @@ UiRect::OnScreen UiRect::onScreen(glm::vec2 screen) const {
 
 Rect UiRect::screenRect(glm::vec2 screen) const { return onScreen(screen).rect; }
 
+Rect UiRect::layoutRect(glm::vec2 screen) const { return place(*this, screen).rect; }
+
 const TypeInfo& Canvas::staticType() {
   static const TypeInfo info = TypeBuilder<Canvas>("Canvas")
                                    .field("renderMode", &Canvas::renderMode)

@@ -34,6 +34,9 @@ public:
   // or grows it and everything under it about its pivot: a scale of 0 leaves
   // nothing to see or hit.
   Rect screenRect(glm::vec2 screen) const;
+  // The rectangle in its parent's layout space, before any scale: its size is
+  // the one its own children are laid out in.
+  Rect layoutRect(glm::vec2 screen) const;
   // The rectangle and how much this object's and its parents' scales enlarge
   // it (text sizes follow), in one walk up the parents.
   struct OnScreen {

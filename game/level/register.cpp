@@ -2,6 +2,7 @@
 
 #include "engine/core/reflect.h"
 #include "game/level/driving_controls.h"
+#include "game/level/minimap/minimap.h"
 #include "game/level/ui_script.h"
 #include "game/level/vehicle_entry.h"
 #include "packages/vehicle/driving_camera.h"
@@ -16,6 +17,7 @@ void registerLevelTypes() {
   for (const hv::TypeInfo* t : {&ChangeControls::staticType(), &GearSlider::staticType(), &HANDBREAK::staticType()})
     r.add(*t);
   hv::Statics::global().addInt("ChangeControls.controlType", &ChangeControls::controlType);
+  registerMinimapTypes();
   // The driving camera follows the tractor the player chose.
   hv::vehicle::DrivingCamera::targetProvider = []() -> hv::SceneObject* {
     UIScript* ui = UIScript::instance();
