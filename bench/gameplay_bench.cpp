@@ -7,42 +7,25 @@
 
 #include "app/app.h"
 #include "engine/core/log.h"
-#include "engine/physics/body.h"
-#include "engine/prefs/preferences.h"
 #include "game/shell/shell.h"
 #include "packages/splines/spline_path.h"
 #include "packages/vehicle/car_controller.h"
 
+#include "level_rig.h"
+
 namespace {
 
-constexpr float kDt = 1.0f / 60.0f;
+using bench::kDt;
+using bench::gameWorld;
 
-std::unique_ptr<hv::World> gameWorld() {
-  hv::Log::instance().setEcho(false);
-  return harvona::makeGameWorld(harvona::defaultContentDir(), hv::makeMemoryPreferences());
-}
-
-// Level 0 with tractor 0, the farmer seated and the tractor driving in a
+// Level 0 with tractor 0, the farmer hidden and the tractor driving in a
 // circle: the busiest the level gets without the player.
 void BM_GamePlayFrame(benchmark::State& state) {
   auto world = gameWorld();
-  harvona::General::CurrentLevel = static_cast<int>(state.range(0));
-  if (!world->loadSceneNow("GamePlay")) {
+  if (!bench::startDrivingLevel(*world, static_cast<int>(state.range(0)))) {
     state.SkipWithError("GamePlay did not load");
     return;
   }
-  for (int i = 0; i < 10; ++i) world->step(kDt);
-  if (hv::SceneObject* t = world->findPath("Tractors/Tractor0")) {
-    if (auto* entry = world->findPath("Farmer")) entry->setActive(false);
-    if (auto* car = t->getComponent<hv::vehicle::CarController>()) {
-      car->throttle = 0.6f;
-      car->steer = 0.4f;
-    }
-  }
-  for (int i = 0; i < 300; ++i) world->step(kDt);  // past the tractor's freeze at 4 s
-  if (hv::SceneObject* t = world->findPath("Tractors/Tractor0"))
-    if (auto* body = t->getComponent<hv::Body>()) body->setKinematic(false);
-  for (int i = 0; i < 120; ++i) world->step(kDt);
   // The speed as timing starts, to show the tractor is really driving.
   if (hv::SceneObject* t = world->findPath("Tractors/Tractor0"))
     if (auto* car = t->getComponent<hv::vehicle::CarController>()) state.counters["km/h"] = car->speedKmh();
@@ -54,8 +37,9 @@ void BM_GamePlayFrame(benchmark::State& state) {
 // Level 0 works a field of 100 patches, 4 hauls a trolley with crates, 17 is a city field.
 BENCHMARK(BM_GamePlayFrame)->Arg(0)->Arg(4)->Arg(17)->Unit(benchmark::kMicrosecond);
 
-// A city level (17) with ten cars on the cross street's loop, evenly spaced, the
-// tractor standing at the start: the town's traffic moving, its volumes looking ahead.
+// A city level (17) with `range(0)` cars on the cross street's loop, evenly
+// spaced, the tractor standing at the start: the town's traffic moving, its
+// volumes looking ahead.
 void BM_GamePlayTrafficFrame(benchmark::State& state) {
   auto world = gameWorld();
   harvona::General::CurrentLevel = 17;
@@ -64,20 +48,13 @@ void BM_GamePlayTrafficFrame(benchmark::State& state) {
     return;
   }
   world->step(kDt);
-  hv::SceneObject* traffic = world->findPath("Environments/City/TownTraffic/Traffic");
-  hv::SceneObject* first = traffic ? world->findPath("Environments/City/TownTraffic/Traffic/Car0") : nullptr;
-  auto* follower = first ? first->getComponent<hv::splines::SplineFollower>() : nullptr;
-  if (!follower || !follower->path) {
+  if (!bench::fillTraffic(*world, static_cast<int>(state.range(0)))) {
     state.SkipWithError("no traffic on the city level");
     return;
   }
-  const int cars = static_cast<int>(state.range(0));
-  while (traffic->childCount() < cars) world->instantiate(*first, traffic);
-  const float length = follower->path->spline().length();
-  for (int i = 0; i < traffic->childCount(); ++i)
-    traffic->child(i)->getComponent<hv::splines::SplineFollower>()->distance = length * i / traffic->childCount();
   for (int i = 0; i < 60; ++i) world->step(kDt);
   for (auto _ : state) world->step(kDt);
+  hv::SceneObject* traffic = world->findPath("Environments/City/TownTraffic/Traffic");
   int moving = 0;
   for (int i = 0; i < traffic->childCount(); ++i)
     moving += !traffic->child(i)->getComponent<hv::splines::SplineFollower>()->paused();
