@@ -40,7 +40,10 @@ protected:
   nlohmann::json pref(const std::string& key) { return send({{"cmd", "pref"}, {"key", key}})["value"]; }
   std::string scene() { return send({{"cmd", "scene"}})["scene"]; }
   // Loads "GamePlay" for a level and tractor, as the mission selection would.
+  // As the mission selection starts it: the mode of the level too, or a city level
+  // would look for its route among the off-road ones.
   void startLevel(int level, int tractor) {
+    send({{"cmd", "setpref"}, {"key", "Env"}, {"type", "int"}, {"value", level >= 15 ? 1 : 0}});
     send({{"cmd", "setpref"}, {"key", "SelectedVehicle"}, {"type", "int"}, {"value", tractor}});
     send({{"cmd", "static"}, {"name", "General.CurrentLevel"}, {"value", level}});
     send({{"cmd", "load"}, {"scene", "GamePlay"}});
