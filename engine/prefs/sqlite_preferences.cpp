@@ -171,8 +171,9 @@ private:
 };
 
 // Nothing reaches the disk for this run; the values are what could be read.
-std::unique_ptr<Preferences> cannotSave(const fs::path& file, PrefTable values, const std::string& why) {
-  logError("prefs: " + why + "; keeping preferences in memory for this run");
+std::unique_ptr<Preferences> cannotSave(const fs::path& file, PrefTable values, const std::string& why,
+                                        const std::string& found = "") {
+  logError("prefs: " + why + found + "; keeping preferences in memory for this run");
   return std::make_unique<SqlitePreferences>(file, std::move(values), why);
 }
 
@@ -186,9 +187,8 @@ std::unique_ptr<Preferences> readOnly(const fs::path& file, std::string why, Ope
   if (!c.ok())
     return cannotSave(file, {}, "progress cannot be saved to " + file.string() + ": " + why +
                                     ", and it cannot be read either: " + c.error);
-  const std::string line = "progress cannot be saved to " + file.string() + ": " + why + " (read its " +
-                           std::to_string(c.values.size()) + " value(s))";
-  return cannotSave(file, std::move(c.values), line);
+  const std::string found = " (read its " + std::to_string(c.values.size()) + " value(s))";
+  return cannotSave(file, std::move(c.values), "progress cannot be saved to " + file.string() + ": " + why, found);
 }
 
 bool diskFull(const Connection& failed) { return (failed.code & 0xff) == SQLITE_FULL || failed.systemError == ENOSPC; }
@@ -220,7 +220,7 @@ std::unique_ptr<Preferences> openSqlitePreferences(const fs::path& file) {
     for (const char* side : kSideSuffixes) {
       const fs::path sideFile = withSuffix(file, side);
       if (std::string kind = nonFileKind(sideFile); !kind.empty()) {
-        const std::string why = sideFile.string() + " is " + kind + " where SQLite keeps a file";
+        const std::string why = sideFile.string() + " is " + kind + ", not the file SQLite keeps there";
         if (!existed) return cannotSave(file, {}, "progress cannot be saved to " + file.string() + ": " + why);
         return readOnly(file, why, OpenFor::ReadingMainFileOnly);
       }
