@@ -130,6 +130,8 @@ private:
   // everything is in memory, so a fresh file loses nothing.
   bool replaceFile(const std::string& cause) {
     upsert_.reset();
+    // Moved aside as it is: closing must not fold its WAL into a damaged file.
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     db_.reset();
     const std::string head = "prefs: " + file_.string() + " cannot take writes (" + cause + ")";
     std::string why;
