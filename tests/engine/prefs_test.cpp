@@ -938,7 +938,7 @@ TEST_F(PreferencesSqlite, ADiskFillingUpMidTransactionKeepsTheFileAllOrNothing) 
       const bool saved = prefs->transaction([&] { seedAgain(*prefs); });
       EXPECT_EQ(seedingState(*prefs), "all");  // memory holds the change either way
       EXPECT_EQ(saved, prefs->saveError().empty());
-      prefs.release();  // dies here as a killed process would, without another try
+      prefs.reset();  // its last try is one transaction too, on the same full disk
     }
     const std::string state = seedingState(*open());
     EXPECT_TRUE(state == "none" || state == "all") << state;
