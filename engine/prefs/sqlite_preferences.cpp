@@ -184,7 +184,7 @@ std::string folderOf(const fs::path& file) {
 }
 
 // A good file that cannot be written here is still read: the player keeps what it holds.
-std::unique_ptr<Preferences> readOnly(const fs::path& file, std::string why, OpenFor how = OpenFor::Reading) {
+std::unique_ptr<Preferences> readOnly(const fs::path& file, const std::string& why, OpenFor how = OpenFor::Reading) {
   Connection c = connect(file, how);
   if (!c.ok())
     return cannotSave(file, {}, "progress cannot be saved to " + file.string() + ": " + why +
@@ -195,7 +195,7 @@ std::unique_ptr<Preferences> readOnly(const fs::path& file, std::string why, Ope
 
 bool diskFull(const Connection& failed) { return (failed.code & 0xff) == SQLITE_FULL || failed.systemError == ENOSPC; }
 
-// Why a file that exists could not be opened for writing, as a player would put it.
+// Why the file could not be opened for writing, as a player would put it.
 std::string writeProblem(const fs::path& file, const Connection& failed) {
   if (::access(folderOf(file).c_str(), W_OK) != 0) return "the folder " + folderOf(file) + " is read-only";
   return diskFull(failed) ? "the disk is full (" + failed.error + ")" : failed.error;
@@ -207,7 +207,10 @@ std::unique_ptr<Preferences> openSqlitePreferences(const fs::path& file) {
   if (file.has_parent_path()) {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
-    if (ec) return cannotSave(file, {}, "cannot create folder " + file.parent_path().string() + ": " + ec.message());
+    if (ec)
+      return cannotSave(file, {},
+                        "progress cannot be saved: cannot create folder " + file.parent_path().string() + ": " +
+                            ec.message());
   }
 
   const bool existed = pathTaken(file);
@@ -229,10 +232,8 @@ std::unique_ptr<Preferences> openSqlitePreferences(const fs::path& file) {
     }
     Connection c = connect(file, OpenFor::Writing);
     if (c.ok()) return std::make_unique<SqlitePreferences>(file, std::move(c));
-    if (!existed) {
-      const std::string why = diskFull(c) ? "the disk is full (" + c.error + ")" : c.error;
-      return cannotSave(file, {}, "progress cannot be saved: cannot create " + file.string() + ": " + why);
-    }
+    if (!existed)
+      return cannotSave(file, {}, "progress cannot be saved: cannot create " + file.string() + ": " + writeProblem(file, c));
     if (!fileIsBad(c.code)) return readOnly(file, writeProblem(file, c));
     problem = c.error;
   }  // the attempt's handle is closed before the file is renamed

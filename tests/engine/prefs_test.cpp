@@ -1121,6 +1121,26 @@ TEST_F(PreferencesSqlite, AGoodSaveInAReadOnlyFolderIsRead) {
   EXPECT_TRUE(sameBytes(readFile(file), original));
 }
 
+TEST_F(PreferencesSqlite, AFreshStartInAReadOnlyFolderSaysSavingIsImpossible) {
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+  EXPECT_EQ(inChild(dir.path(),
+                    [&] {
+                      hv::LogCapture childLog;
+                      auto prefs = hv::openSqlitePreferences(file);
+                      std::string wrong;
+                      const std::vector<std::string> errors = childLog.errors();
+                      if (errors.size() != 1 || errors[0].find("cannot be saved") == std::string::npos ||
+                          errors[0].find("is read-only") == std::string::npos)
+                        wrong += std::to_string(errors.size()) + " lines: " + (errors.empty() ? "" : errors[0]);
+                      if (prefs->setInt("day", 1) || prefs->getInt("day") != 1) wrong += "; the write was not kept or answered true";
+                      return wrong;
+                    }),
+            "");
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(file));
+}
+
 TEST_F(PreferencesSqlite, AGoodSaveThatIsItselfReadOnlyIsRead) {
   makeGoodSave(file);
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
