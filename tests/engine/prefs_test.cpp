@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "support/faulty_vfs.h"
 #include "support/temp_dir.h"
 
@@ -910,6 +911,20 @@ TEST_F(PreferencesSqlite, AFullDiskFailsTheCommitSaysWhyAndSavesLater) {
   EXPECT_EQ(storedInt(file, "TotalScore"), 500);
   EXPECT_EQ(storedInt(file, "Unlocked1"), 1);
   EXPECT_EQ(log.errors().size(), 2u);
+}
+
+TEST_F(PreferencesSqlite, TheNextFrameSavesWhatAFailedCommitKept) {
+  testing_support::FaultyVfs vfs;
+  hv::World world(open());
+  vfs.failWritesAfter(0);
+  EXPECT_FALSE(world.prefs().setInt("TotalScore", 900));
+  world.step(1.0f / 60.0f);
+  EXPECT_EQ(storedInt(file, "TotalScore"), std::nullopt);  // still full
+  vfs.failWritesAfter(-1);
+  world.step(1.0f / 60.0f);
+  EXPECT_EQ(storedInt(file, "TotalScore"), 900);
+  EXPECT_EQ(world.prefs().saveError(), "");
+  EXPECT_EQ(log.errors().size(), 1u);
 }
 
 TEST_F(PreferencesSqlite, AWriteOfTheSameValueStillAnswersWhetherItIsSaved) {
