@@ -47,7 +47,9 @@ void expectWholeAtEveryKill(hv::World& world, const fs::path& file, const std::f
       [&](hv::Preferences& reopened, const KillRun& run) {
         const std::string s = state(reopened);
         EXPECT_TRUE(s == "before" || s == "after") << s;
-        if (!run.killed) EXPECT_EQ(s, "after");
+        if (!run.killed) {
+          EXPECT_EQ(s, "after");
+        }
         (s == "before" ? before : after) += 1;
       });
   EXPECT_GT(before, 0);  // kills did land before the change was in

@@ -48,10 +48,7 @@ int xWrite(sqlite3_file* f, const void* data, int n, sqlite3_int64 offset) {
   return real(f)->pMethods->xWrite(real(f), data, n, offset);
 }
 
-int xClose(sqlite3_file* f) {
-  int rc = real(f)->pMethods->xClose(real(f));
-  return rc;
-}
+int xClose(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
 int xRead(sqlite3_file* f, void* d, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), d, n, o); }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) { return real(f)->pMethods->xTruncate(real(f), size); }
 int xSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
@@ -94,13 +91,27 @@ void install() {
   g.vfs.zName = kName;
   g.vfs.szOsFile = static_cast<int>(sizeof(File)) + g.real->szOsFile;
   g.vfs.xOpen = xOpen;
-  g.methods = sqlite3_io_methods{3,           xClose,       xRead,
-                                 xWrite,      xTruncate,    xSync,
-                                 xFileSize,   xLock,        xUnlock,
-                                 xCheckReservedLock, xFileControl, xSectorSize,
-                                 xDeviceCharacteristics, xShmMap, xShmLock,
-                                 xShmBarrier, xShmUnmap,    xFetch,
-                                 xUnfetch};
+  g.methods = sqlite3_io_methods{
+      .iVersion = 3,
+      .xClose = xClose,
+      .xRead = xRead,
+      .xWrite = xWrite,
+      .xTruncate = xTruncate,
+      .xSync = xSync,
+      .xFileSize = xFileSize,
+      .xLock = xLock,
+      .xUnlock = xUnlock,
+      .xCheckReservedLock = xCheckReservedLock,
+      .xFileControl = xFileControl,
+      .xSectorSize = xSectorSize,
+      .xDeviceCharacteristics = xDeviceCharacteristics,
+      .xShmMap = xShmMap,
+      .xShmLock = xShmLock,
+      .xShmBarrier = xShmBarrier,
+      .xShmUnmap = xShmUnmap,
+      .xFetch = xFetch,
+      .xUnfetch = xUnfetch,
+  };
   sqlite3_vfs_register(&g.vfs, 1);
 }
 
@@ -129,8 +140,6 @@ void FaultyVfs::killAtWrite(int n, KillPoint point) {
   g.point = point;
   g.writes = 0;
 }
-
-int FaultyVfs::writes() const { return g.writes; }
 
 const char* killPointName(FaultyVfs::KillPoint point) {
   switch (point) {

@@ -27,7 +27,6 @@ public:
   void failWritesAfter(int64_t bytes);
   // The nth write from now (1 = the next) raises SIGKILL at `point`.
   void killAtWrite(int n, KillPoint point);
-  int writes() const;  // since the last call of either
 };
 
 const char* killPointName(FaultyVfs::KillPoint point);
