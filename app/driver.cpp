@@ -272,14 +272,16 @@ json Driver::cmdSetPref(const json& c) {
   std::string type = str(c, "type");
   auto v = c.find("value");
   if (v == c.end() || !v->is_number()) throw CommandError("\"value\" must be a number");
+  bool saved = false;
   if (type == "int") {
     if (!v->is_number_integer()) throw CommandError("an int preference needs a whole number");
-    world_.prefs().setInt(key, v->get<int>());
+    saved = world_.prefs().setInt(key, v->get<int>());
   } else if (type == "float") {
-    world_.prefs().setFloat(key, v->get<float>());
+    saved = world_.prefs().setFloat(key, v->get<float>());
   } else {
     throw CommandError("\"type\" must be \"int\" or \"float\"");
   }
+  if (!saved) throw CommandError("not saved (the game keeps it for this run): " + world_.prefs().saveError());
   return cmdPref(c);
 }
 

@@ -70,4 +70,26 @@ void BM_PrefsSetIntChangedCommitted(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefsSetIntChangedCommitted);
 
+// The first-run seeding's 31 keys, each changed: one commit per key, or one for all.
+void seed(hv::Preferences& prefs, int value) {
+  for (int n = 0; n < 31; ++n) prefs.setInt("lvl_lockstate" + std::to_string(n), value);
+}
+
+void BM_PrefsSeedingCommittedKeyByKey(benchmark::State& state) {
+  BenchStore store;
+  if (!store.onDisk()) return state.SkipWithError("store fell back to memory");
+  int value = 0;
+  for (auto _ : state) seed(store.prefs(), ++value);
+}
+BENCHMARK(BM_PrefsSeedingCommittedKeyByKey);
+
+void BM_PrefsSeedingCommittedAsOneTransaction(benchmark::State& state) {
+  BenchStore store;
+  if (!store.onDisk()) return state.SkipWithError("store fell back to memory");
+  int value = 0;
+  for (auto _ : state)
+    if (!store.prefs().transaction([&] { seed(store.prefs(), ++value); })) state.SkipWithError("commit failed");
+}
+BENCHMARK(BM_PrefsSeedingCommittedAsOneTransaction);
+
 }  // namespace

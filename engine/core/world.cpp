@@ -66,6 +66,7 @@ void World::step(float dt) {
   runList(late_, &Component::onLateUpdate, "onLateUpdate");
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->lateFrame(*this);
   endOfFrame();
+  prefs_->flush();
 }
 
 void World::runStarts() {

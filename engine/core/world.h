@@ -7,7 +7,8 @@
 //   time advances; posted work runs; input takes its queued changes;
 //   pending onStart calls; fixed steps (onFixedUpdate, then systems) while game
 //   time allows; onUpdate; due delayed calls; due tasks; onLateUpdate; systems'
-//   late frame (rendering, audio); end of frame: destruction, then scene loads.
+//   late frame (rendering, audio); end of frame: destruction, then scene loads;
+//   last, preferences that an earlier commit could not save are tried again.
 #include <functional>
 #include <memory>
 #include <string>

@@ -1,65 +1,49 @@
+#include "engine/prefs/pref_table.h"
 #include "engine/prefs/preferences.h"
-
-#include <algorithm>
-#include <functional>
-#include <string>
-#include <unordered_map>
 
 namespace hv {
 
 namespace {
 
-// Transparent, so a lookup by string_view never builds a std::string.
-struct KeyHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>{}(key); }
-};
+using prefs_detail::PrefTable;
+using prefs_detail::PrefUndo;
 
 class MemoryPreferences final : public Preferences {
 public:
-  int getInt(std::string_view key) const override {
-    const PrefValue* v = lookup(key);
-    return v && v->type == PrefType::Int ? v->i : 0;
+  int getInt(std::string_view key) const override { return table_.getInt(key); }
+  float getFloat(std::string_view key) const override { return table_.getFloat(key); }
+  bool hasKey(std::string_view key) const override { return table_.lookup(key) != nullptr; }
+  std::optional<PrefValue> find(std::string_view key) const override { return table_.find(key); }
+  std::vector<std::string> keys() const override { return table_.keys(); }
+
+  bool setInt(std::string_view key, int value) override { return set(key, PrefValue{PrefType::Int, value, 0.0f}); }
+  bool setFloat(std::string_view key, float value) override { return set(key, PrefValue{PrefType::Float, 0, value}); }
+
+  bool flush() override { return true; }
+  std::string saveError() const override { return {}; }
+
+protected:
+  void beginChanges() override {
+    if (depth_++ == 0) undo_.clear();
   }
-
-  float getFloat(std::string_view key) const override {
-    const PrefValue* v = lookup(key);
-    return v && v->type == PrefType::Float ? v->f : 0.0f;
+  bool commitChanges() override {
+    if (--depth_ == 0) undo_.clear();
+    return true;
   }
-
-  bool hasKey(std::string_view key) const override { return lookup(key) != nullptr; }
-
-  std::optional<PrefValue> find(std::string_view key) const override {
-    const PrefValue* v = lookup(key);
-    return v ? std::optional<PrefValue>(*v) : std::nullopt;
-  }
-
-  void setInt(std::string_view key, int value) override { store(key, PrefValue{PrefType::Int, value, 0.0f}); }
-  void setFloat(std::string_view key, float value) override { store(key, PrefValue{PrefType::Float, 0, value}); }
-
-  std::vector<std::string> keys() const override {
-    std::vector<std::string> out;
-    out.reserve(values_.size());
-    for (const auto& [key, value] : values_) out.push_back(key);
-    std::sort(out.begin(), out.end());
-    return out;
+  void abandonChanges() override {
+    if (--depth_ == 0) undo_.restore(table_);
   }
 
 private:
-  const PrefValue* lookup(std::string_view key) const {
-    auto it = values_.find(key);
-    return it == values_.end() ? nullptr : &it->second;
+  bool set(std::string_view key, const PrefValue& value) {
+    if (depth_ > 0) undo_.remember(table_, key);
+    table_.store(key, value);
+    return true;
   }
 
-  void store(std::string_view key, const PrefValue& value) {
-    if (auto it = values_.find(key); it != values_.end()) {
-      it->second = value;
-      return;
-    }
-    values_.emplace(std::string(key), value);
-  }
-
-  std::unordered_map<std::string, PrefValue, KeyHash, std::equal_to<>> values_;
+  PrefTable table_;
+  PrefUndo undo_;
+  int depth_ = 0;
 };
 
 }  // namespace

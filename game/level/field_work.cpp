@@ -205,7 +205,7 @@ void BtnsController::EnableParticles() { switchParticles(true); }
 void BtnsController::DisableParticles() { switchParticles(false); }
 
 void BtnsController::switchParticles(bool on) {
-  hv::SceneObject* machine = element(machines, selectedVehicle(world()), "BtnsController.machines");
+  hv::SceneObject* machine = tractorElement(machines, selectedVehicle(world()), "BtnsController.machines");
   if (!machine) return;
   const std::string& tag = machine->tag();
   const int effects = (tag == kPlougherTag || tag == kHarvesterTag) ? kPloughHarvesterEffects

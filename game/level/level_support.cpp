@@ -8,6 +8,12 @@ namespace harvona {
 
 int selectedVehicle(hv::World& world) { return world.prefs().getInt(keys::kSelectedVehicle); }
 
+bool isTractorIndex(int vehicle) { return vehicle >= 0 && vehicle < keys::kTractorCount; }
+
+hv::SceneObject* tractorElement(const std::vector<hv::Ref<hv::SceneObject>>& array, int vehicle, const char* what) {
+  return isTractorIndex(vehicle) ? element(array, vehicle, what) : nullptr;
+}
+
 void setBodyKinematic(hv::SceneObject* object, bool kinematic) {
   if (!object) return;
   if (auto* body = object->getComponent<hv::Body>())

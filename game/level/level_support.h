@@ -10,8 +10,13 @@
 
 namespace harvona {
 
-// "SelectedVehicle", default 0.
+// "SelectedVehicle", default 0. A save may hold any int; outside 0..3 the
+// level has no tractor, which the level set-up reports in one line.
 int selectedVehicle(hv::World& world);
+bool isTractorIndex(int vehicle);
+// Element `vehicle` of a per-tractor content array: null without a line for a
+// saved index that is no tractor (already reported), else as element().
+hv::SceneObject* tractorElement(const std::vector<hv::Ref<hv::SceneObject>>& array, int vehicle, const char* what);
 
 // Freezes (true) or frees (false) the physics body on `object`; a missing object or
 // body is a content fault, logged.

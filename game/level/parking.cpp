@@ -49,7 +49,7 @@ hv::SceneObject* selectedTractor(hv::World& world) {
     logContentFault("no TractorEntry for the coupling");
     return nullptr;
   }
-  return element(entry->tractorArr, selectedVehicle(world), "TractorEntry.tractorArr");
+  return tractorElement(entry->tractorArr, selectedVehicle(world), "TractorEntry.tractorArr");
 }
 
 hv::SceneObject* childAt(hv::SceneObject& tractor, int index) {

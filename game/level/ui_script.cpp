@@ -6,6 +6,7 @@
 #include "game/ads/ad_calls.h"
 #include "game/level/level_support.h"
 #include "game/level/vehicle_entry.h"
+#include "game/shell/coins.h"
 #include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"
 
@@ -52,7 +53,7 @@ void setInteractable(hv::SceneObject* o, bool on) {
 int UIScript::currentLevel() const { return General::CurrentLevel; }
 
 hv::SceneObject* UIScript::selectedTractor() const {
-  return element(tractorArr, selectedVehicle(world()), "UIScript.tractorArr");
+  return tractorElement(tractorArr, selectedVehicle(world()), "UIScript.tractorArr");
 }
 
 // ---------------------------------------------------------------- set-up
@@ -84,7 +85,9 @@ void UIScript::onCreate() {
     logContentFault("no object tagged static_trolly");
 
   const int V = selectedVehicle(world());
-  hv::SceneObject* tractor = element(tractorArr, V, "UIScript.tractorArr");
+  if (!isTractorIndex(V))
+    hv::logError("saved progress: \"SelectedVehicle\" is " + std::to_string(V) + ", no tractor; the level has none");
+  hv::SceneObject* tractor = tractorElement(tractorArr, V, "UIScript.tractorArr");
   if (tractor) setActive(childAt(childAt(tractor, 6, "tractor"), L % 10 + 4, "tractor load holder"), true);
 
   POS = childrenOf(posParent.get());
@@ -182,9 +185,12 @@ void UIScript::Dia_Success() {
   auto& prefs = world().prefs();
   world().listener.pause = true;
   invoke("ShowRatePopup", 1.25f);
-  if (L < keys::kLevelCount - 1) prefs.setInt(keys::levelLock(L + 1), 0);
   setActive(dia_success.get(), true);
-  prefs.setInt(keys::kTotalScore, prefs.getInt(keys::kTotalScore) + score);
+  // The pay and the next level together, so a kill cannot keep one without the other.
+  prefs.transaction([&] {
+    if (L >= 0 && L < keys::kLevelCount - 1) prefs.setInt(keys::levelLock(L + 1), 0);
+    prefs.setInt(keys::kTotalScore, addCoins(prefs.getInt(keys::kTotalScore), score));
+  });
   world().time.timeScale = 0.0f;
   ads::showInterstitial(ads::kLevelScene);
   ads::showBanner(ads::kLevelScene);

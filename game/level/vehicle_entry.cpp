@@ -19,7 +19,7 @@ void TractorEntry::onCreate() {
   instance_ = this;
   num = selectedVehicle(world());
   hidePersonPoints();
-  setActive(element(personPoint, num, "TractorEntry.personPoint"), true);
+  setActive(tractorElement(personPoint, num, "TractorEntry.personPoint"), true);
 }
 
 void TractorEntry::hidePersonPoints() {

@@ -120,6 +120,12 @@ void Garrage::Buy() {
   // owned tractor is never charged twice.
   if (count < 0 || count >= tractorCount() || isOwned(count)) return;
   currCarPrice = workingPrice(count);
+  // Only a damaged save holds a negative price; paying it would mint coins.
+  if (currCarPrice < 0) {
+    hv::logError("Garrage.Buy: tractor " + std::to_string(count) + " has the price " + std::to_string(currCarPrice) +
+                 " in saved progress; not for sale");
+    return;
+  }
   auto& p = world().prefs();
   const int coins = p.getInt(keys::kTotalScore);
   if (coins < currCarPrice) {
@@ -127,8 +133,11 @@ void Garrage::Buy() {
     setActive(cashDialog.get(), true);
     return;
   }
-  p.setInt(keys::kTotalScore, coins - currCarPrice);
-  p.setInt(keys::unlocked(count), count);
+  // Coins and ownership together: a kill between them must not take the coins and keep the lock.
+  p.transaction([&] {
+    p.setInt(keys::kTotalScore, coins - currCarPrice);  // 0 <= price <= coins: cannot overflow
+    p.setInt(keys::unlocked(count), count);
+  });
 }
 
 void Garrage::Ok() {

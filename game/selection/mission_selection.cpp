@@ -194,6 +194,11 @@ void MissionSelection::OnRewardedCompleted() {
   // nothing was asked here unlocks nothing.
   if (!rewardPending) return;
   rewardPending = false;
+  // The level comes from the button's content; a made-up one must not leave a stray key.
+  if (num < 0 || num >= keys::kLevelCount) {
+    hv::logError("MissionSelection: no level " + std::to_string(num) + " to unlock");
+    return;
+  }
   world().prefs().setInt(keys::levelLock(num), 0);
   refreshLocks();
 }

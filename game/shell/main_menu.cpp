@@ -13,17 +13,20 @@ namespace harvona {
 
 // ---------------------------------------------------------------- Main_Menu
 
+// One transaction: "FirstTime" without the locks and prices would open every level for good.
 void Main_Menu::FirstTime() {
   auto& p = world().prefs();
-  p.setInt(keys::kFirstTime, 1);
-  p.setFloat(keys::kVolume, 1.0f);
-  p.setFloat(keys::kMusic, 1.0f);
-  p.setInt(keys::tractorPrice(1), 18000);
-  p.setInt(keys::tractorPrice(2), 27000);
-  p.setInt(keys::tractorPrice(3), 50000);
-  for (int level = 0; level < keys::kLevelCount; ++level) p.setInt(keys::levelLock(level), 1);
-  p.setInt(keys::levelLock(0), 0);
-  p.setInt(keys::levelLock(keys::kFirstCityLevel), 0);
+  p.transaction([&] {
+    p.setInt(keys::kFirstTime, 1);
+    p.setFloat(keys::kVolume, 1.0f);
+    p.setFloat(keys::kMusic, 1.0f);
+    p.setInt(keys::tractorPrice(1), 18000);
+    p.setInt(keys::tractorPrice(2), 27000);
+    p.setInt(keys::tractorPrice(3), 50000);
+    for (int level = 0; level < keys::kLevelCount; ++level) p.setInt(keys::levelLock(level), 1);
+    p.setInt(keys::levelLock(0), 0);
+    p.setInt(keys::levelLock(keys::kFirstCityLevel), 0);
+  });
 }
 
 void Main_Menu::seedIfNeeded() {

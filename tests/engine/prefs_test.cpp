@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +22,9 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "support/faulty_vfs.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -28,25 +32,7 @@ namespace fs = std::filesystem;
 using hv::PrefType;
 using hv::PrefValue;
 
-class TempDir {
-public:
-  TempDir() {
-    char pattern[] = "/tmp/hv-prefs-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");  // never fall back to "/"
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const fs::path& path() const { return path_; }
-
-private:
-  fs::path path_;
-};
+using testing_support::TempDir;
 
 PrefValue intValue(int v) { return PrefValue{PrefType::Int, v, 0.0f}; }
 PrefValue floatValue(float v) { return PrefValue{PrefType::Float, 0, v}; }
@@ -780,4 +766,468 @@ TEST_F(PreferencesSqlite, UnsavedValuesAreSavedOnClose) {
   }
   prefs.reset();
   expectStored(*open(), "day", intValue(2));
+}
+
+// ---- Transactions ----
+
+TYPED_TEST(PreferencesContract, ATransactionCommitsItsWritesTogetherAndReadsSeeThem) {
+  this->prefs->setInt("coins", 100);
+  bool seenInside = false;
+  const bool saved = this->prefs->transaction([&] {
+    EXPECT_TRUE(this->prefs->setInt("coins", 40));
+    EXPECT_TRUE(this->prefs->setInt("Unlocked2", 2));
+    this->prefs->transaction([&] { this->prefs->setFloat("zoom", 1.5f); });  // joins the outer one
+    seenInside = this->prefs->getInt("coins") == 40 && this->prefs->getInt("Unlocked2") == 2;
+  });
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(seenInside);
+  EXPECT_EQ(this->prefs->saveError(), "");
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "live" : "reopened");
+    expectStored(*this->prefs, "coins", intValue(40));
+    expectStored(*this->prefs, "Unlocked2", intValue(2));
+    expectStored(*this->prefs, "zoom", floatValue(1.5f));
+    this->reopen();
+  }
+}
+
+TYPED_TEST(PreferencesContract, ATransactionThatThrowsLeavesNothingBehind) {
+  this->prefs->setInt("coins", 100);
+  EXPECT_THROW(this->prefs->transaction([&] {
+    this->prefs->setInt("coins", 40);
+    this->prefs->setInt("Unlocked2", 2);
+    this->prefs->setInt("coins", 10);
+    throw std::runtime_error("mid-way");
+  }),
+               std::runtime_error);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "live" : "reopened");
+    expectStored(*this->prefs, "coins", intValue(100));
+    expectAbsent(*this->prefs, "Unlocked2");
+    this->reopen();
+  }
+  // The store is usable afterwards, and a write outside commits on its own again.
+  EXPECT_TRUE(this->prefs->setInt("coins", 7));
+  this->reopen();
+  expectStored(*this->prefs, "coins", intValue(7));
+}
+
+namespace {
+
+// Before: a returning player; after: what the first-run seeding writes.
+constexpr int kSeededLevels = 25;
+
+void seedReturningPlayer(const fs::path& file) {
+  auto prefs = hv::openSqlitePreferences(file);
+  prefs->setInt("TotalScore", 1234);
+  for (int level = 0; level < kSeededLevels; ++level) prefs->setInt("lvl_lockstate" + std::to_string(level), 0);
+}
+
+void seedAgain(hv::Preferences& p) {
+  p.setInt("FirstTime", 1);
+  p.setFloat("Volume", 1.0f);
+  p.setInt("tractorPrice_01", 18000);
+  for (int level = 0; level < kSeededLevels; ++level) p.setInt("lvl_lockstate" + std::to_string(level), 1);
+  p.setInt("lvl_lockstate0", 0);
+  p.setInt("lvl_lockstate15", 0);
+}
+
+// "none", "all", or what a torn change left.
+std::string seedingState(const hv::Preferences& p) {
+  int locked = 0;
+  for (int level = 0; level < kSeededLevels; ++level) locked += p.getInt("lvl_lockstate" + std::to_string(level));
+  const bool none = !p.hasKey("FirstTime") && !p.hasKey("tractorPrice_01") && locked == 0;
+  const bool all = p.getInt("FirstTime") == 1 && p.getInt("tractorPrice_01") == 18000 && p.getFloat("Volume") == 1.0f &&
+                   locked == kSeededLevels - 2 && p.getInt("lvl_lockstate15") == 0;
+  if (p.getInt("TotalScore") != 1234) return "coins lost";
+  return none ? "none" : all ? "all" : "torn: FirstTime " + std::to_string(p.getInt("FirstTime")) + ", " +
+                                           std::to_string(locked) + " locked";
+}
+
+}  // namespace
+
+TEST_F(PreferencesSqlite, AKillAtAnyWriteOfATransactionLeavesAllOrNothing) {
+  seedReturningPlayer(file);
+  int killedBefore = 0, killedAfter = 0;
+  const int runs = testing_support::killAtEveryWrite(
+      file, [](std::unique_ptr<hv::Preferences> p) { p->transaction([&] { seedAgain(*p); }); },
+      [&](hv::Preferences& reopened, const testing_support::KillRun& run) {
+        const std::string state = seedingState(reopened);
+        EXPECT_TRUE(state == "none" || state == "all") << state;
+        if (!run.killed) {
+          EXPECT_EQ(state, "all");
+        } else {
+          (state == "none" ? killedBefore : killedAfter) += 1;
+        }
+      });
+  EXPECT_GT(runs, 6);
+  EXPECT_GT(killedBefore, 0);  // the kills did land inside the change
+  EXPECT_GT(killedAfter, 0);   // and after its commit, before the store closed
+}
+
+TEST_F(PreferencesSqlite, WithoutATransactionAKillTearsTheChange) {
+  // What the transaction prevents: each write commits alone.
+  seedReturningPlayer(file);
+  int torn = 0;
+  testing_support::killAtEveryWrite(file, [](std::unique_ptr<hv::Preferences> p) { seedAgain(*p); },
+                                    [&](hv::Preferences& reopened, const testing_support::KillRun&) {
+                                      if (seedingState(reopened).starts_with("torn")) ++torn;
+                                    });
+  EXPECT_GT(torn, 0);
+}
+
+// ---- Failed commits ----
+
+TEST_F(PreferencesSqlite, AFullDiskFailsTheCommitSaysWhyAndSavesLater) {
+  testing_support::FaultyVfs vfs;  // before the store opens: a connection keeps its VFS
+  auto prefs = open();
+  prefs->setInt("day", 1);
+  log.clear();
+  vfs.failWritesAfter(0);
+  EXPECT_FALSE(prefs->setInt("day", 2));
+  EXPECT_FALSE(prefs->transaction([&] {
+    prefs->setInt("TotalScore", 500);
+    prefs->setInt("Unlocked1", 1);
+  }));
+  EXPECT_NE(prefs->saveError().find("full"), std::string::npos) << prefs->saveError();
+  const std::vector<std::string> errors = log.errors();
+  ASSERT_EQ(errors.size(), 2u);
+  for (const std::string& line : errors) {
+    EXPECT_NE(line.find(file.string()), std::string::npos) << line;
+    EXPECT_NE(line.find("full"), std::string::npos) << line;
+  }
+  EXPECT_NE(errors[0].find("'day'"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("'TotalScore' and 'Unlocked1'"), std::string::npos) << errors[1];
+  expectStored(*prefs, "day", intValue(2));
+  expectStored(*prefs, "TotalScore", intValue(500));
+  EXPECT_FALSE(prefs->flush());  // still full: tried again without another line
+  EXPECT_EQ(log.errors().size(), 2u);
+  EXPECT_EQ(storedInt(file, "day"), 1);
+
+  vfs.failWritesAfter(-1);  // room again
+  EXPECT_TRUE(prefs->flush());
+  EXPECT_EQ(prefs->saveError(), "");
+  EXPECT_EQ(storedInt(file, "day"), 2);
+  EXPECT_EQ(storedInt(file, "TotalScore"), 500);
+  EXPECT_EQ(storedInt(file, "Unlocked1"), 1);
+  EXPECT_EQ(log.errors().size(), 2u);
+}
+
+TEST_F(PreferencesSqlite, TheNextFrameSavesWhatAFailedCommitKept) {
+  testing_support::FaultyVfs vfs;
+  hv::World world(open());
+  vfs.failWritesAfter(0);
+  EXPECT_FALSE(world.prefs().setInt("TotalScore", 900));
+  world.step(1.0f / 60.0f);
+  EXPECT_EQ(storedInt(file, "TotalScore"), std::nullopt);  // still full
+  vfs.failWritesAfter(-1);
+  world.step(1.0f / 60.0f);
+  EXPECT_EQ(storedInt(file, "TotalScore"), 900);
+  EXPECT_EQ(world.prefs().saveError(), "");
+  EXPECT_EQ(log.errors().size(), 1u);
+}
+
+TEST_F(PreferencesSqlite, AWriteOfTheSameValueStillAnswersWhetherItIsSaved) {
+  testing_support::FaultyVfs vfs;
+  auto prefs = open();
+  vfs.failWritesAfter(0);
+  EXPECT_FALSE(prefs->setInt("day", 2));
+  EXPECT_FALSE(prefs->setInt("day", 2));  // not saved yet, so not "done"
+  vfs.failWritesAfter(-1);
+  EXPECT_FALSE(prefs->setInt("day", 2));  // costs no write, and the earlier one is still waiting
+  EXPECT_TRUE(prefs->flush());
+  EXPECT_TRUE(prefs->setInt("day", 2));
+  EXPECT_EQ(storedInt(file, "day"), 2);
+}
+
+TEST_F(PreferencesSqlite, ADiskFillingUpMidTransactionKeepsTheFileAllOrNothing) {
+  for (int64_t budget : {0, 100, 1000, 4096, 4200, 8192, 9000, 16384, 20000}) {
+    SCOPED_TRACE("room for " + std::to_string(budget) + " bytes");
+    TempDir caseDir;
+    file = caseDir.path() / "prefs.db";
+    seedReturningPlayer(file);
+    {
+      testing_support::FaultyVfs vfs;
+      auto prefs = open();
+      vfs.failWritesAfter(budget);
+      const bool saved = prefs->transaction([&] { seedAgain(*prefs); });
+      EXPECT_EQ(seedingState(*prefs), "all");  // memory holds the change either way
+      EXPECT_EQ(saved, prefs->saveError().empty());
+      prefs.reset();  // its last try is one transaction too, on the same full disk
+    }
+    const std::string state = seedingState(*open());
+    EXPECT_TRUE(state == "none" || state == "all") << state;
+  }
+}
+
+TEST_F(PreferencesSqlite, AFullDiskAtStartSaysOnceThatProgressCannotBeSaved) {
+  testing_support::FaultyVfs vfs;
+  vfs.failWritesAfter(0);
+  auto prefs = open();
+  const std::vector<std::string> errors = log.errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("cannot be saved"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("disk is full"), std::string::npos) << errors[0];
+  EXPECT_FALSE(prefs->setInt("day", 3));
+  EXPECT_FALSE(prefs->transaction([&] { prefs->setInt("coins", 3); }));
+  EXPECT_NE(prefs->saveError().find("disk is full"), std::string::npos) << prefs->saveError();
+  expectStored(*prefs, "day", intValue(3));
+  prefs.reset();
+  EXPECT_EQ(log.errors().size(), 1u);
+}
+
+namespace {
+
+// Points the index entries of one leaf page at rows that do not exist: the
+// file still passes quick_check, but a write of any of those keys fails.
+// Returns the keys it damaged.
+std::vector<std::string> damageIndexRowids(const fs::path& file) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* s = nullptr;
+  int page = 0;
+  if (sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+      sqlite3_prepare_v2(db,
+                         "SELECT max(pageno) FROM dbstat WHERE name = 'sqlite_autoindex_prefs_1' AND pagetype = 'leaf'",
+                         -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW)
+    page = sqlite3_column_int(s, 0);
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  std::vector<std::string> damaged;
+  if (page == 0) return damaged;
+
+  std::string bytes = readFile(file);
+  const uint32_t size = pageSize(bytes);
+  auto* p = reinterpret_cast<uint8_t*>(bytes.data()) + static_cast<size_t>(page - 1) * size;
+  auto varint = [](const uint8_t*& at) {
+    uint64_t v = 0;
+    for (int n = 0; n < 9; ++n) {
+      uint8_t c = *at++;
+      if (n == 8) return (v << 8) | c;
+      v = (v << 7) | (c & 0x7f);
+      if (c < 0x80) break;
+    }
+    return v;
+  };
+  const int cells = (p[3] << 8) | p[4];
+  for (int c = 0; c < cells; ++c) {
+    const uint8_t* at = p + ((p[8 + 2 * c] << 8) | p[9 + 2 * c]);
+    varint(at);  // payload size
+    const uint8_t* header = at;
+    const uint64_t headerSize = varint(at);
+    const uint64_t keyType = varint(at);
+    const uint64_t rowidType = varint(at);
+    if (at != header + headerSize || keyType < 13 || keyType % 2 == 0 || rowidType != 2) continue;
+    const uint8_t* key = header + headerSize;
+    auto* rowid = const_cast<uint8_t*>(key + (keyType - 13) / 2);
+    const int bogus = 30000 + c;
+    rowid[0] = static_cast<uint8_t>(bogus >> 8);
+    rowid[1] = static_cast<uint8_t>(bogus & 0xff);
+    damaged.emplace_back(reinterpret_cast<const char*>(key), (keyType - 13) / 2);
+  }
+  writeFile(file, bytes);
+  return damaged;
+}
+
+}  // namespace
+
+TEST_F(PreferencesSqlite, AFileThatTakesNoWritesIsMovedAsideWithoutLosingAValue) {
+  makeHealthyStore(file);
+  const std::vector<std::string> keys = damageIndexRowids(file);
+  ASSERT_GT(keys.size(), 1u);
+  const std::string damaged = readFile(file);
+  auto prefs = open();
+  ASSERT_EQ(prefs->keys().size(), 400u);  // it opens and checks out
+  EXPECT_EQ(log.errors(), std::vector<std::string>{});
+
+  EXPECT_TRUE(prefs->setInt(keys[0], -5));
+  const std::vector<std::string> errors = log.errors();
+  ASSERT_EQ(errors.size(), 1u);
+  const std::vector<fs::path> copies = corruptCopies(file);
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(sameBytes(readFile(copies[0]), damaged));
+  EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(copies[0].string()), std::string::npos) << errors[0];
+  EXPECT_TRUE(prefs->setInt("day", 8));
+  prefs.reset();
+
+  prefs = open();
+  EXPECT_EQ(prefs->keys().size(), 401u);
+  expectStored(*prefs, keys[0], intValue(-5));
+  expectStored(*prefs, keys[1], intValue(std::stoi(keys[1].substr(std::string("farm.plot.").size()))));
+  expectStored(*prefs, "day", intValue(8));
+  EXPECT_EQ(log.errors().size(), 1u);
+}
+
+// ---- Good saves that cannot be written here ----
+
+namespace {
+
+// Runs `body` in a child process as an unprivileged user (root ignores
+// permissions) and with a deadline (an open that blocks must not hang the
+// suite); returns what the child reported as wrong, or how it died.
+std::string inChild(const fs::path& dir, const std::function<std::string()>& body) {
+  constexpr unsigned kDeadlineSeconds = 30;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "no pipe";
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeFds[0]);
+    alarm(kDeadlineSeconds);
+    if (geteuid() == 0) {
+      constexpr uid_t kNobody = 65534;
+      if (chown(dir.c_str(), kNobody, kNobody) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(3);
+    }
+    const std::string wrong = body();
+    if (::write(pipeFds[1], wrong.data(), wrong.size()) < 0) _exit(4);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "the child died of signal " + std::to_string(WTERMSIG(status)) + " " + out;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child failed to start: " + std::to_string(status);
+  return out;
+}
+
+// What is wrong with a store opened on a good save holding "day" 5 that cannot
+// be written: it must read the save, say once why it cannot save, and keep
+// writes in memory.
+std::string checkReadOnlyStore(const fs::path& file, const std::string& expectedWhy) {
+  hv::LogCapture log;
+  auto prefs = hv::openSqlitePreferences(file);
+  std::string wrong;
+  auto require = [&](bool ok, const std::string& what) {
+    if (!ok) wrong += what + "; ";
+  };
+  require(prefs->getInt("day") == 5, "the save was not read");
+  const std::vector<std::string> errors = log.errors();
+  require(errors.size() == 1, std::to_string(errors.size()) + " error lines");
+  for (const std::string& line : errors) {
+    require(line.find("cannot be saved") != std::string::npos, "the line does not say saving is impossible: " + line);
+    require(line.find(expectedWhy) != std::string::npos, "the line does not say '" + expectedWhy + "': " + line);
+  }
+  require(!prefs->setInt("day", 6), "a write that cannot be saved answered true");
+  require(prefs->getInt("day") == 6, "the write was not kept in memory");
+  require(prefs->saveError().find(expectedWhy) != std::string::npos, "saveError() is '" + prefs->saveError() + "'");
+  prefs->flush();
+  prefs.reset();
+  require(log.errors().size() == 1, "more lines after writing: " + std::to_string(log.errors().size()));
+  require(corruptCopies(file).empty(), "the good file was moved aside");
+  return wrong;
+}
+
+void makeGoodSave(const fs::path& file) { hv::openSqlitePreferences(file)->setInt("day", 5); }
+
+}  // namespace
+
+TEST_F(PreferencesSqlite, AGoodSaveInAReadOnlyFolderIsRead) {
+  makeGoodSave(file);
+  const std::string original = readFile(file);
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(inChild(dir.path(), [&] { return checkReadOnlyStore(file, "read-only"); }), "");
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_TRUE(sameBytes(readFile(file), original));
+}
+
+TEST_F(PreferencesSqlite, AFreshStartInAReadOnlyFolderSaysSavingIsImpossible) {
+  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+  EXPECT_EQ(inChild(dir.path(),
+                    [&] {
+                      hv::LogCapture childLog;
+                      auto prefs = hv::openSqlitePreferences(file);
+                      std::string wrong;
+                      const std::vector<std::string> errors = childLog.errors();
+                      if (errors.size() != 1 || errors[0].find("cannot be saved") == std::string::npos ||
+                          errors[0].find("is read-only") == std::string::npos)
+                        wrong += std::to_string(errors.size()) + " lines: " + (errors.empty() ? "" : errors[0]);
+                      if (prefs->setInt("day", 1) || prefs->getInt("day") != 1) wrong += "; the write was not kept or answered true";
+                      return wrong;
+                    }),
+            "");
+  fs::permissions(dir.path(), fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(PreferencesSqlite, AGoodSaveThatIsItselfReadOnlyIsRead) {
+  makeGoodSave(file);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_EQ(inChild(dir.path(), [&] { return checkReadOnlyStore(file, "read-only"); }), "");
+}
+
+TEST_F(PreferencesSqlite, SomethingOtherThanAFileWhereASideFileGoesKeepsTheSave) {
+  for (const char* side : {"-wal", "-shm", "-journal"}) {
+    SCOPED_TRACE(side);
+    TempDir caseDir;
+    file = caseDir.path() / "prefs.db";
+    makeGoodSave(file);
+    const std::string original = readFile(file);
+    const fs::path blocker = file.string() + side;
+    fs::create_directory(blocker);
+    const std::string wrong = checkReadOnlyStore(file, blocker.string() + " is a folder");
+    EXPECT_EQ(wrong, "");
+    EXPECT_TRUE(sameBytes(readFile(file), original));
+    EXPECT_TRUE(fs::is_directory(blocker));
+  }
+}
+
+TEST_F(PreferencesSqlite, AFolderWhereASideFileGoesAtAFreshStartSaysSavingIsImpossible) {
+  for (const char* side : {"-wal", "-shm", "-journal"}) {
+    SCOPED_TRACE(side);
+    TempDir caseDir;
+    file = caseDir.path() / "prefs.db";
+    fs::create_directory(file.string() + side);
+    log.clear();
+    auto prefs = open();
+    const std::vector<std::string> errors = log.errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot be saved"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(file.string() + side + " is a folder"), std::string::npos) << errors[0];
+    EXPECT_FALSE(prefs->setInt("day", 1));
+    expectStored(*prefs, "day", intValue(1));
+    prefs.reset();
+    EXPECT_EQ(log.errors().size(), 1u);
+  }
+}
+
+TEST_F(PreferencesSqlite, SomethingOtherThanAFileInPlaceOfTheSaveIsMovedAsideWithoutOpeningIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, "a FIFO"},
+      {"folder", [](const fs::path& f) { fs::create_directory(f); }, "a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir caseDir;
+    file = caseDir.path() / "prefs.db";
+    c.make(file);
+    // In a child with a deadline: opening a FIFO to read waits for a writer that never comes.
+    const std::string wrong = inChild(caseDir.path(), [&] {
+      hv::LogCapture childLog;
+      auto prefs = hv::openSqlitePreferences(file);
+      std::string out;
+      if (!prefs->keys().empty()) out += "not empty; ";
+      if (!prefs->setInt("day", 2)) out += "a fresh store could not save; ";
+      const std::vector<std::string> errors = childLog.errors();
+      if (errors.size() != 1 || errors[0].find(c.kind) == std::string::npos)
+        out += std::to_string(errors.size()) + " error lines: " + (errors.empty() ? "" : errors[0]);
+      return out;
+    });
+    EXPECT_EQ(wrong, "");
+    const std::vector<fs::path> copies = corruptCopies(file);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(fs::status(copies[0]).type(), c.name == std::string("FIFO") ? fs::file_type::fifo : fs::file_type::directory);
+    expectStored(*open(), "day", intValue(2));
+  }
 }
