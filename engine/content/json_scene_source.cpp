@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/json_nesting.h"
+#include "engine/core/error_text.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/services/resources.h"
@@ -32,28 +34,48 @@ bool readFile(const fs::path& p, std::string& out) {
   return true;
 }
 
+std::string lineAndColumn(const std::string& text, size_t offset) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+// Names, keys and texts of a file as an error line quotes them.
+std::string quote(std::string_view text) { return "'" + shownText(text) + "'"; }
+
 json parseJson(const std::string& text, const std::string& file) {
+  const int most = JsonSceneSource::kMaxJsonNesting;
+  if (size_t at = nestingBeyond(text, most); at != std::string::npos)
+    throw ContentError(file + ": malformed JSON at " + lineAndColumn(text, at) + ": nested deeper than " +
+                       std::to_string(most) + " levels");
   try {
     return json::parse(text);
   } catch (const json::parse_error& e) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
     std::string what = e.what();
     auto cut = what.find("parse error");
-    throw ContentError(file + ": malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(col) +
-                       ": " + (cut == std::string::npos ? what : what.substr(cut)));
+    throw ContentError(file + ": malformed JSON at " + lineAndColumn(text, e.byte ? e.byte - 1 : 0) + ": " +
+                       (cut == std::string::npos ? what : what.substr(cut)));
+  } catch (const json::out_of_range& e) {
+    // Only a number beyond a double; the message quotes it, so find it for a position.
+    std::string what = e.what();
+    std::string where;
+    if (auto open = what.find('\''), close = what.rfind('\''); open != std::string::npos && close > open)
+      if (size_t at = text.find(what.substr(open + 1, close - open - 1)); at != std::string::npos)
+        where = " at " + lineAndColumn(text, at);
+    throw ContentError(file + ": malformed JSON" + where + ": a number beyond the range of a double");
   }
 }
 
+// Paths in error lines only: each name as an error line may show it.
 std::string joinPath(const std::string& parent, const std::string& name) {
-  return parent.empty() ? name : parent + "/" + name;
+  return parent.empty() ? shownText(name) : parent + "/" + shownText(name);
 }
 
 // Where the references of one component are resolved: from the scene roots, or
@@ -115,21 +137,22 @@ public:
   std::unique_ptr<Scene> scene(std::string_view name, const json& doc, const std::string& file) {
     if (!doc.is_object()) throw ContentError(file + ": a scene file holds an object with an \"objects\" array");
     for (auto& [k, v] : doc.items())
-      if (k != "objects") throw ContentError(file + ": unknown key '" + k + "'");
+      if (k != "objects") throw ContentError(file + ": unknown key " + quote(k));
     auto it = doc.find("objects");
     if (it == doc.end() || !it->is_array()) throw ContentError(file + ": \"objects\" must be an array");
-    total_ = countObjects(*it);
+    total_ = countObjects(*it, JsonSceneSource::kMaxObjectNesting);
     auto out = std::make_unique<Scene>();
     out->name = std::string(name);
     Base base{&out->roots, nullptr};
-    for (auto& o : *it) out->roots.push_back(object(o, file, "", base, 0));
+    for (auto& o : *it) out->roots.push_back(object(o, file, "", base, 0, 1));
     finish();
     return out;
   }
 
-  std::unique_ptr<SceneObject> templ(std::string_view name, Base outer, int depth) {
-    if (depth > 16) throw ContentError("template '" + std::string(name) + "': templates nest too deep");
-    if (!Resources::isSafeName(name)) throw ContentError("template name '" + std::string(name) + "' is not allowed");
+  // `nesting`: the level of the object the template's root becomes.
+  std::unique_ptr<SceneObject> templ(std::string_view name, Base outer, int depth, int nesting) {
+    if (depth > 16) throw ContentError("template " + quote(name) + ": templates nest too deep");
+    if (!Resources::isSafeName(name)) throw ContentError("template name " + quote(name) + " is not allowed");
     std::string file = "templates/" + std::string(name) + ".json";
     auto cached = templates_.find(std::string(name));
     if (cached == templates_.end()) {
@@ -140,7 +163,7 @@ public:
     const json& doc = *cached->second;
     if (!doc.is_object()) throw ContentError(file + ": a template file holds one object");
     Base base{outer.sceneRoots, nullptr};
-    auto root = object(doc, file, "", base, depth, /*isTemplateRoot=*/true);
+    auto root = object(doc, file, "", base, depth, nesting, /*isTemplateRoot=*/true);
     (void)outer;
     return root;
   }
@@ -159,13 +182,14 @@ public:
   }
 
 private:
-  static size_t countObjects(const json& arr) {
+  // For the progress only; the build itself finds what nests too deep.
+  static size_t countObjects(const json& arr, int levelsLeft) {
     size_t n = 0;
-    if (!arr.is_array()) return 0;
+    if (!arr.is_array() || levelsLeft == 0) return 0;
     for (auto& o : arr) {
       ++n;
       if (o.is_object())
-        if (auto c = o.find("children"); c != o.end()) n += countObjects(*c);
+        if (auto c = o.find("children"); c != o.end()) n += countObjects(*c, levelsLeft - 1);
     }
     return n;
   }
@@ -174,8 +198,9 @@ private:
     if (progress_) progress_(f);
   }
 
+  // `depth`: templates within templates; `nesting`: the object's level, roots at 1.
   std::unique_ptr<SceneObject> object(const json& j, const std::string& file, const std::string& parentPath,
-                                      Base base, int depth, bool isTemplateRoot = false) {
+                                      Base base, int depth, int nesting, bool isTemplateRoot = false) {
     if (!j.is_object()) throw ContentError(file + ": " + (parentPath.empty() ? "objects" : parentPath) +
                                            ": an object must be a JSON object");
     std::string name = "GameObject";
@@ -186,14 +211,14 @@ private:
     const std::string path = joinPath(parentPath, name);
     auto fail = [&](const std::string& what) -> ContentError { return ContentError(file + ": " + path + ": " + what); };
     for (auto& [k, v] : j.items())
-      if (std::find(kObjectKeys.begin(), kObjectKeys.end(), k) == kObjectKeys.end()) throw fail("unknown key '" + k + "'");
+      if (std::find(kObjectKeys.begin(), kObjectKeys.end(), k) == kObjectKeys.end()) throw fail("unknown key " + quote(k));
 
     std::unique_ptr<SceneObject> o;
     if (auto t = j.find("template"); t != j.end()) {
       if (!t->is_string()) throw fail("\"template\" must be a string");
       const size_t firstField = pending_.size(), firstOverride = overrides_.size();
       try {
-        o = templ(t->get<std::string>(), base, depth + 1);
+        o = templ(t->get<std::string>(), base, depth + 1, nesting);
       } catch (const ContentError& e) {
         throw fail(std::string("in template: ") + e.what());
       }
@@ -205,7 +230,10 @@ private:
       o = std::make_unique<SceneObject>(name);
     }
     if (isTemplateRoot) base.templateRoot = o.get();
-    ++built_;
+    // Counted as built, so a flood of template copies stops before it fills the memory.
+    if (++built_ > JsonSceneSource::kMaxObjects)
+      throw fail("the build makes more than " + std::to_string(JsonSceneSource::kMaxObjects) +
+                 " objects (template copies included)");
     if (total_ && built_ % 256 == 0) report(0.8f * static_cast<float>(built_) / static_cast<float>(total_));
 
     if (auto v = j.find("tag"); v != j.end()) {
@@ -238,7 +266,10 @@ private:
     }
     if (auto ch = j.find("children"); ch != j.end()) {
       if (!ch->is_array()) throw fail("\"children\" must be an array");
-      for (auto& c : *ch) o->addChild(object(c, file, path, base, depth));
+      if (!ch->empty() && nesting >= JsonSceneSource::kMaxObjectNesting)
+        throw fail("\"children\": objects nest deeper than " + std::to_string(JsonSceneSource::kMaxObjectNesting) +
+                   " levels (templates included)");
+      for (auto& c : *ch) o->addChild(object(c, file, path, base, depth, nesting + 1));
     }
     if (auto s = j.find("set"); s != j.end()) {
       if (!s->is_array()) throw fail("\"set\" must be an array");
@@ -254,7 +285,7 @@ private:
     if (t == c.end() || !t->is_string()) throw fail("a component needs a \"type\" string");
     const std::string type = t->get<std::string>();
     const TypeInfo* info = Registry::global().find(type);
-    if (!info || !info->factory || !info->isA(Component::staticType())) throw fail("unknown component '" + type + "'");
+    if (!info || !info->factory || !info->isA(Component::staticType())) throw fail("unknown component " + quote(type));
     Component& comp = o.addComponent(*info);
     if (auto e = c.find("enabled"); e != c.end()) {
       if (!e->is_boolean()) throw fail(type + ".enabled: expected a bool");
@@ -270,7 +301,8 @@ private:
       if (key == "type" || key == "enabled") continue;
       const FieldInfo* f = info.field(key);
       auto fail = [&](const std::string& what) {
-        return ContentError(p.context + p.file + ": " + p.objectPath + ": " + info.name + "." + key + ": " + what);
+        return ContentError(p.context + p.file + ": " + p.objectPath + ": " + info.name + "." + shownText(key) + ": " +
+                            what);
       };
       if (!f) throw fail("unknown field");
       try {
@@ -300,9 +332,9 @@ private:
     const std::string type = e["component"].get<std::string>();
     const std::string field = e["field"].get<std::string>();
     Object* comp = type == "Transform" ? static_cast<Object*>(&target->transform()) : target->getComponent(type);
-    if (!comp) throw ContentError(p.context + p.file + ": " + where + ": set: no component '" + type + "'");
+    if (!comp) throw ContentError(p.context + p.file + ": " + where + ": set: no component " + quote(type));
     const FieldInfo* f = comp->type().field(field);
-    const std::string at = p.context + p.file + ": " + where + ": " + type + "." + field + ": ";
+    const std::string at = p.context + p.file + ": " + where + ": " + shownText(type) + "." + shownText(field) + ": ";
     if (!f) throw ContentError(at + "unknown field");
     LoadRefs refs(p.base);
     try {
@@ -341,14 +373,14 @@ JsonSceneSource::JsonSceneSource(fs::path contentDir) : dir_(std::move(contentDi
     }
   } catch (const ContentError& e) {
     buildOrder_.clear();
-    logError(e.what());
+    logError(errorLine(e.what()));
   }
 }
 
 std::unique_ptr<Scene> JsonSceneSource::build(std::string_view name, const std::function<void(float)>& progress,
                                               std::string& error) {
   if (std::find(buildOrder_.begin(), buildOrder_.end(), name) == buildOrder_.end()) {
-    error = "scene '" + std::string(name) + "' is not in the build list";
+    error = "scene '" + shownText(name) + "' is not in the build list";
     return nullptr;
   }
   std::string file = "scenes/" + std::string(name) + ".json";
@@ -368,9 +400,9 @@ std::unique_ptr<Scene> JsonSceneSource::buildFromText(std::string_view sceneName
     Builder b(dir_, progress);
     return b.scene(sceneName, doc, file);
   } catch (const ContentError& e) {
-    error = e.what();
+    error = errorLine(e.what());
   } catch (const std::exception& e) {
-    error = file + ": " + e.what();
+    error = errorLine(file + ": " + e.what());
   }
   return nullptr;
 }
@@ -379,13 +411,13 @@ std::unique_ptr<SceneObject> JsonSceneSource::buildTemplate(std::string_view nam
   std::function<void(float)> none;
   try {
     Builder b(dir_, none);
-    auto root = b.templ(name, Base{}, 0);
+    auto root = b.templ(name, Base{}, 0, 1);
     b.finish();
     return root;
   } catch (const ContentError& e) {
-    error = e.what();
+    error = errorLine(e.what());
   } catch (const std::exception& e) {
-    error = std::string(name) + ": " + e.what();
+    error = errorLine(std::string(name) + ": " + e.what());
   }
   return nullptr;
 }
