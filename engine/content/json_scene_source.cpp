@@ -25,13 +25,19 @@ struct ContentError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool readFile(const fs::path& p, std::string& out) {
+// What keeps the file from being read, or "". Only regular files: a FIFO would
+// block the load for good.
+std::string readFile(const fs::path& p, std::string& out) {
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return fs::exists(p, ec) ? "not a regular file" : "cannot read the file";
+  if (fs::file_size(p, ec) > JsonSceneSource::kMaxFileBytes)
+    return "larger than " + std::to_string(JsonSceneSource::kMaxFileBytes >> 20) + " MB";
   std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
+  if (!in) return "cannot read the file";
   std::ostringstream ss;
   ss << in.rdbuf();
   out = ss.str();
-  return true;
+  return {};
 }
 
 std::string lineAndColumn(const std::string& text, size_t offset) {
@@ -127,6 +133,8 @@ struct PendingOverride {
   std::string context;
 };
 
+constexpr int kMaxTemplateDepth = 16;
+
 const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
                                               "components", "children", "template", "set"};
 
@@ -140,7 +148,8 @@ public:
       if (k != "objects") throw ContentError(file + ": unknown key " + quote(k));
     auto it = doc.find("objects");
     if (it == doc.end() || !it->is_array()) throw ContentError(file + ": \"objects\" must be an array");
-    total_ = countObjects(*it, JsonSceneSource::kMaxObjectNesting);
+    for (auto& o : *it) plan(o, file, "", JsonSceneSource::kMaxObjectNesting);
+    total_ = planned_;
     auto out = std::make_unique<Scene>();
     out->name = std::string(name);
     Base base{&out->roots, nullptr};
@@ -151,20 +160,21 @@ public:
 
   // `nesting`: the level of the object the template's root becomes.
   std::unique_ptr<SceneObject> templ(std::string_view name, Base outer, int depth, int nesting) {
-    if (depth > 16) throw ContentError("template " + quote(name) + ": templates nest too deep");
-    if (!Resources::isSafeName(name)) throw ContentError("template name " + quote(name) + " is not allowed");
-    std::string file = "templates/" + std::string(name) + ".json";
-    auto cached = templates_.find(std::string(name));
-    if (cached == templates_.end()) {
-      std::string text;
-      if (!readFile(dir_ / file, text)) throw ContentError(file + ": cannot read the file");
-      cached = templates_.emplace(std::string(name), std::make_unique<json>(parseJson(text, file))).first;
-    }
-    const json& doc = *cached->second;
-    if (!doc.is_object()) throw ContentError(file + ": a template file holds one object");
+    const std::string file = "templates/" + std::string(name) + ".json";
+    const json& doc = templateDoc(name, depth);
     Base base{outer.sceneRoots, nullptr};
     auto root = object(doc, file, "", base, depth, nesting, /*isTemplateRoot=*/true);
     (void)outer;
+    return root;
+  }
+
+  // A copy of the template made on its own (World::instantiate), refused as a
+  // scene would be when it makes too many objects.
+  std::unique_ptr<SceneObject> templateCopy(std::string_view name) {
+    if (templateObjects(std::string(name), 0) > JsonSceneSource::kMaxObjects)
+      throw ContentError("templates/" + std::string(name) + ".json: " + tooMany());
+    auto root = templ(name, Base{}, 0, 1);
+    finish();
     return root;
   }
 
@@ -182,16 +192,66 @@ public:
   }
 
 private:
-  // For the progress only; the build itself finds what nests too deep.
-  static size_t countObjects(const json& arr, int levelsLeft) {
-    size_t n = 0;
-    if (!arr.is_array() || levelsLeft == 0) return 0;
-    for (auto& o : arr) {
-      ++n;
-      if (o.is_object())
-        if (auto c = o.find("children"); c != o.end()) n += countObjects(*c, levelsLeft - 1);
+  static std::string tooMany() {
+    return "the build makes more than " + std::to_string(JsonSceneSource::kMaxObjects) +
+           " objects (template copies included)";
+  }
+
+  const json& templateDoc(std::string_view name, int depth) {
+    if (depth > kMaxTemplateDepth) throw ContentError("template " + quote(name) + ": templates nest too deep");
+    if (!Resources::isSafeName(name)) throw ContentError("template name " + quote(name) + " is not allowed");
+    const std::string file = "templates/" + std::string(name) + ".json";
+    auto cached = templates_.find(std::string(name));
+    if (cached == templates_.end()) {
+      std::string text;
+      if (std::string why = readFile(dir_ / file, text); !why.empty()) throw ContentError(file + ": " + why);
+      cached = templates_.emplace(std::string(name), std::make_unique<json>(parseJson(text, file))).first;
     }
+    if (!cached->second->is_object()) throw ContentError(file + ": a template file holds one object");
+    return *cached->second;
+  }
+
+  // Counted before anything is built, so a flood of template copies is refused
+  // before it fills the memory. Counts stop just beyond the limit; what cannot be
+  // counted (a bad template, too deep) is left to the build to report.
+  static size_t sum(size_t a, size_t b) { return std::min(a + b, JsonSceneSource::kMaxObjects + 1); }
+
+  size_t templateObjects(const std::string& name, int depth) {
+    if (auto c = templateCounts_.find(name); c != templateCounts_.end()) return c->second;
+    const json* doc = nullptr;
+    try {
+      doc = &templateDoc(name, depth);
+    } catch (const ContentError&) {
+      return 0;
+    }
+    templateCounts_[name] = 0;  // a template within itself: the build says so
+    const size_t n = objectsIn(*doc, depth, JsonSceneSource::kMaxObjectNesting);
+    templateCounts_[name] = n;
     return n;
+  }
+
+  size_t objectsIn(const json& o, int depth, int levelsLeft) {
+    if (!o.is_object() || levelsLeft == 0) return 0;
+    size_t n = 1;
+    if (auto t = o.find("template"); t != o.end() && t->is_string()) n = templateObjects(t->get<std::string>(), depth + 1);
+    if (auto c = o.find("children"); c != o.end() && c->is_array())
+      for (auto& child : *c) n = sum(n, objectsIn(child, depth, levelsLeft - 1));
+    return n;
+  }
+
+  // Adds the objects `o` will make to the scene's count; the object that passes
+  // the limit is named in the error.
+  void plan(const json& o, const std::string& file, const std::string& parentPath, int levelsLeft) {
+    if (!o.is_object() || levelsLeft == 0) return;
+    auto n = o.find("name");
+    const std::string path = joinPath(parentPath, n != o.end() && n->is_string() ? n->get<std::string>() : "GameObject");
+    auto t = o.find("template");
+    const bool copy = t != o.end() && t->is_string();
+    planned_ = sum(planned_, copy ? templateObjects(t->get<std::string>(), 1) : 1);
+    if (planned_ > JsonSceneSource::kMaxObjects)
+      throw ContentError(file + ": " + path + ": " + (copy ? "\"template\": " : "") + tooMany());
+    if (auto c = o.find("children"); c != o.end() && c->is_array())
+      for (auto& child : *c) plan(child, file, path, levelsLeft - 1);
   }
 
   void report(float f) {
@@ -230,10 +290,7 @@ private:
       o = std::make_unique<SceneObject>(name);
     }
     if (isTemplateRoot) base.templateRoot = o.get();
-    // Counted as built, so a flood of template copies stops before it fills the memory.
-    if (++built_ > JsonSceneSource::kMaxObjects)
-      throw fail("the build makes more than " + std::to_string(JsonSceneSource::kMaxObjects) +
-                 " objects (template copies included)");
+    if (++built_ > JsonSceneSource::kMaxObjects) throw fail(tooMany());  // what the count could not foresee
     if (total_ && built_ % 256 == 0) report(0.8f * static_cast<float>(built_) / static_cast<float>(total_));
 
     if (auto v = j.find("tag"); v != j.end()) {
@@ -349,6 +406,8 @@ private:
   std::unordered_map<std::string, std::unique_ptr<json>> templates_;
   std::vector<PendingFields> pending_;
   std::vector<PendingOverride> overrides_;
+  std::unordered_map<std::string, size_t> templateCounts_;
+  size_t planned_ = 0;
   size_t total_ = 0;
   size_t built_ = 0;
 };
@@ -358,8 +417,8 @@ private:
 JsonSceneSource::JsonSceneSource(fs::path contentDir) : dir_(std::move(contentDir)) {
   std::string text;
   const std::string file = (dir_ / "build.json").string();
-  if (!readFile(dir_ / "build.json", text)) {
-    logError(file + ": cannot read the build list");
+  if (std::string why = readFile(dir_ / "build.json", text); !why.empty()) {
+    logError(file + ": " + (why == "cannot read the file" ? "cannot read the build list" : why));
     return;
   }
   try {
@@ -385,8 +444,8 @@ std::unique_ptr<Scene> JsonSceneSource::build(std::string_view name, const std::
   }
   std::string file = "scenes/" + std::string(name) + ".json";
   std::string text;
-  if (!readFile(dir_ / file, text)) {
-    error = file + ": cannot read the file";
+  if (std::string why = readFile(dir_ / file, text); !why.empty()) {
+    error = file + ": " + why;
     return nullptr;
   }
   return buildFromText(name, text, file, progress, error);
@@ -411,9 +470,7 @@ std::unique_ptr<SceneObject> JsonSceneSource::buildTemplate(std::string_view nam
   std::function<void(float)> none;
   try {
     Builder b(dir_, none);
-    auto root = b.templ(name, Base{}, 0, 1);
-    b.finish();
-    return root;
+    return b.templateCopy(name);
   } catch (const ContentError& e) {
     error = errorLine(e.what());
   } catch (const std::exception& e) {

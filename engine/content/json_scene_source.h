@@ -16,8 +16,10 @@ namespace hv {
 class JsonSceneSource : public SceneSource {
 public:
   // Limits of one file and one build, so no content can exhaust the stack or the
-  // memory: levels of '[' and '{' in a file; objects nested in objects, counted
-  // through templates; objects one build makes, template copies included.
+  // memory: the size of a file; levels of '[' and '{' in it; objects nested in
+  // objects, counted through templates; objects one build makes, template copies
+  // included (counted before anything is built).
+  static constexpr size_t kMaxFileBytes = size_t(16) << 20;
   static constexpr int kMaxJsonNesting = 256;
   static constexpr int kMaxObjectNesting = 100;
   static constexpr size_t kMaxObjects = 100'000;
