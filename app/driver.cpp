@@ -50,9 +50,13 @@ std::string quote(std::string_view text) { return "'" + hv::shownText(text) + "'
 
 // Integers beyond 64 bits parse as floats, so they are refused as not whole.
 int64_t whole(const json& v, const char* key, int64_t lo, int64_t hi) {
-  const bool fits = v.is_number_unsigned()  ? v.get<uint64_t>() <= static_cast<uint64_t>(hi)
-                    : v.is_number_integer() ? v.get<int64_t>() >= lo && v.get<int64_t>() <= hi
-                                            : false;
+  bool fits = false;
+  if (v.is_number_unsigned()) {  // every integer of 0 or more
+    const uint64_t u = v.get<uint64_t>();
+    fits = u <= static_cast<uint64_t>(hi) && (lo <= 0 || u >= static_cast<uint64_t>(lo));
+  } else if (v.is_number_integer()) {
+    fits = v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
+  }
   if (!fits)
     throw CommandError(std::string("\"") + key + "\" must be a whole number from " + std::to_string(lo) + " to " +
                        std::to_string(hi));

@@ -46,6 +46,7 @@ const BadLine kBadLines[] = {
     {"SetPrefMissingValue", R"({"cmd":"setpref","key":"Probe","type":"int"})", "\"value\""},
     {"StaticBeyond32Bits", R"({"cmd":"static","name":"General.CurrentLevel","value":4294967296})", "\"value\""},
     {"WindowWidthWrappingTo100", R"({"cmd":"window","width":4294967396,"height":720})", "\"width\""},
+    {"WindowTooNarrow", R"({"cmd":"window","width":5,"height":720})", "\"width\""},
     {"TapFarBeyondAFloat", R"({"cmd":"tap","x":1e300,"y":0})", "\"x\""},
     {"LogSinceNegative", R"({"cmd":"log","since":-1})", "\"since\""},
     {"ComponentIndexBeyondAnInt", R"({"cmd":"get","path":"Splash","component":"Splash[99999999999]","field":"time"})",
