@@ -11,6 +11,7 @@
 #include "engine/content/json_nesting.h"
 #include "engine/core/error_text.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/pointer_events.h"
@@ -74,10 +75,8 @@ int int32(const json& v, const char* key) {
 
 // A number a float holds (converting a bigger double to float is undefined).
 float toFloat(const json& v, const char* key) {
-  const double d = v.is_number() ? v.get<double>() : std::nan("");
-  if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-    throw CommandError(std::string("\"") + key + "\" must be a number within the range of a float");
-  return static_cast<float>(d);
+  if (!hv::fitsFloat(v)) throw CommandError(std::string("\"") + key + "\" must be a number within the range of a float");
+  return v.get<float>();
 }
 
 json flags(const hv::SceneObject& o) {
@@ -283,19 +282,19 @@ json Driver::cmdGetSet(const json& c, bool set) {
   return ok({{"value", f->write(comp, refs)}, {"type", f->typeName}});
 }
 
+namespace {
+const json kNoArg;
+}  // namespace
+
 json Driver::cmdCall(const json& c) {
   hv::SceneObject& o = object(c);
   hv::Object& comp = component(o, c);
   std::string name = str(c, "method");
   const hv::MethodInfo* m = comp.type().method(name);
   if (!m) throw CommandError(comp.type().name + " has no method " + quote(name));
-  auto found = c.find("arg");
-  const json& a = found == c.end() ? json() : *found;
+  const json& a = c.contains("arg") ? c["arg"] : kNoArg;
   hv::MethodArg arg;
-  const bool isInt = a.is_number_integer() && (a.is_number_unsigned() ? a.get<uint64_t>() <= INT32_MAX
-                                                                       : a.get<int64_t>() >= INT32_MIN &&
-                                                                             a.get<int64_t>() <= INT32_MAX);
-  if (isInt)
+  if (hv::fitsInt(a))
     arg = a.get<int>();
   else if (a.is_number())
     arg = toFloat(a, "arg");
