@@ -255,7 +255,10 @@ public:
     f.name = std::move(name);
     f.typeName = codecName<V>();
     f.read = [member](Object& o, const nlohmann::json& j, RefContext& c) {
-      Codec<V>::read(static_cast<T&>(o).*member, j, c);
+      // Read into a copy: a value refused half-way (a vector's third number) leaves the field whole.
+      V v = static_cast<T&>(o).*member;
+      Codec<V>::read(v, j, c);
+      static_cast<T&>(o).*member = std::move(v);
     };
     f.write = [member](const Object& o, RefContext& c) { return Codec<V>::write(static_cast<const T&>(o).*member, c); };
     f.copy = [member](const Object& src, Object& dst, const RemapFn& remap) {
