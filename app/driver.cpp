@@ -3,10 +3,15 @@
 #include "app/screen_probe.h"
 #include "app/window_events.h"
 
+#include <charconv>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
+#include "engine/content/json_nesting.h"
+#include "engine/core/error_text.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/pointer_events.h"
@@ -41,6 +46,39 @@ std::string str(const json& c, const char* key) {
   return it->get<std::string>();
 }
 
+// A text of the command, quoted in an answer.
+std::string quote(std::string_view text) { return "'" + hv::shownText(text) + "'"; }
+
+// Integers beyond 64 bits parse as floats, so they are refused as not whole.
+int64_t whole(const json& v, const char* key, int64_t lo, int64_t hi) {
+  bool fits = false;
+  if (v.is_number_unsigned()) {  // every integer of 0 or more
+    const uint64_t u = v.get<uint64_t>();
+    fits = u <= static_cast<uint64_t>(hi) && (lo <= 0 || u >= static_cast<uint64_t>(lo));
+  } else if (v.is_number_integer()) {
+    fits = v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
+  }
+  if (!fits)
+    throw CommandError(std::string("\"") + key + "\" must be a whole number from " + std::to_string(lo) + " to " +
+                       std::to_string(hi));
+  return v.get<int64_t>();
+}
+
+int64_t whole(const json& c, const char* key, int64_t lo, int64_t hi, int64_t fallback) {
+  auto it = c.find(key);
+  return it == c.end() ? fallback : whole(*it, key, lo, hi);
+}
+
+int int32(const json& v, const char* key) {
+  return static_cast<int>(whole(v, key, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// A number a float holds (converting a bigger double to float is undefined).
+float toFloat(const json& v, const char* key) {
+  if (!hv::fitsFloat(v)) throw CommandError(std::string("\"") + key + "\" must be a number within the range of a float");
+  return v.get<float>();
+}
+
 json flags(const hv::SceneObject& o) {
   return {{"path", o.path()}, {"activeSelf", o.activeSelf()}, {"activeInHierarchy", o.activeInHierarchy()}};
 }
@@ -53,24 +91,38 @@ json ok(json body = json::object()) {
 
 }  // namespace
 
+namespace {
+
+json refusal(std::string_view why) { return {{"ok", false}, {"error", hv::errorLine(why)}}; }
+
+// Texts in answers (log lines, names) may come from files as any bytes: what is
+// not UTF-8 is replaced rather than thrown about.
+std::string answerLine(const json& answer) { return answer.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+}  // namespace
+
 std::string Driver::handleLine(const std::string& line) {
-  json c;
   try {
-    c = json::parse(line);
-  } catch (const json::parse_error& e) {
-    return json{{"ok", false}, {"error", std::string("malformed JSON: ") + e.what()}}.dump();
+    if (hv::nestingBeyond(line, kMaxLineNesting) != std::string::npos)
+      return answerLine(refusal("malformed JSON: nested deeper than " + std::to_string(kMaxLineNesting) + " levels"));
+    json c;
+    try {
+      c = json::parse(line);
+    } catch (const json::exception& e) {  // a syntax error, bytes that are not UTF-8, a number beyond a double
+      return answerLine(refusal(std::string("malformed JSON: ") + e.what()));
+    }
+    return answerLine(handle(c));
+  } catch (const std::exception& e) {
+    return answerLine(refusal(std::string("cannot answer: ") + e.what()));
   }
-  return handle(c).dump();
 }
 
 json Driver::handle(const json& c) {
   try {
     if (!c.is_object()) throw CommandError("a command is a JSON object");
     return dispatch(c);
-  } catch (const CommandError& e) {
-    return {{"ok", false}, {"error", e.what()}};
   } catch (const std::exception& e) {
-    return {{"ok", false}, {"error", e.what()}};
+    return refusal(e.what());
   }
 }
 
@@ -104,7 +156,7 @@ json Driver::dispatch(const json& c) {
     quit_ = true;
     return ok();
   }
-  throw CommandError("unknown command '" + cmd + "'");
+  throw CommandError("unknown command " + quote(cmd));
 }
 
 json Driver::cmdScene() {
@@ -120,7 +172,7 @@ json Driver::cmdLoad(const json& c) {
   std::string name = str(c, "scene");
   const auto& order = world_.buildOrder();
   if (std::find(order.begin(), order.end(), name) == order.end())
-    throw CommandError("scene '" + name + "' is not in the build list");
+    throw CommandError("scene " + quote(name) + " is not in the build list");
   world_.loadScene(name);
   return ok();
 }
@@ -128,19 +180,22 @@ json Driver::cmdLoad(const json& c) {
 json Driver::cmdStep(const json& c) {
   double dt = 1.0 / 60.0;
   if (auto it = c.find("dt"); it != c.end()) {
-    if (!it->is_number() || it->get<double>() <= 0 || it->get<double>() > 1) throw CommandError("\"dt\" must be in (0, 1]");
+    if (!it->is_number() || !(it->get<double>() > 0 && it->get<double>() <= 1))
+      throw CommandError("\"dt\" must be in (0, 1]");
     dt = it->get<double>();
   }
-  long frames = 1;
-  if (auto it = c.find("frames"); it != c.end()) {
-    if (!it->is_number_integer() || it->get<long>() < 0) throw CommandError("\"frames\" must be a whole number");
-    frames = it->get<long>();
+  int64_t frames = 1;
+  if (c.contains("frames")) {
+    frames = whole(c, "frames", 0, kMaxStepFrames, 1);
   } else if (auto s = c.find("seconds"); s != c.end()) {
-    if (!s->is_number() || s->get<double>() < 0) throw CommandError("\"seconds\" must be a number");
-    frames = static_cast<long>(std::ceil(s->get<double>() / dt - 1e-6));
+    // Checked as a double: a huge count would not survive the conversion to a whole number.
+    const double most = static_cast<double>(kMaxStepFrames) * dt;
+    if (!s->is_number() || !(s->get<double>() >= 0 && s->get<double>() <= most))
+      throw CommandError("\"seconds\" must be a number from 0 to " + json(most).dump() + " (" +
+                         std::to_string(kMaxStepFrames) + " frames of dt)");
+    frames = static_cast<int64_t>(std::ceil(s->get<double>() / dt - 1e-6));
   }
-  if (frames > 10'000'000) throw CommandError("at most 10000000 frames per step");
-  for (long i = 0; i < frames; ++i) {
+  for (int64_t i = 0; i < frames; ++i) {
     world_.step(static_cast<float>(dt));
     if (world_.services.quitRequested()) break;
   }
@@ -152,7 +207,7 @@ json Driver::cmdStep(const json& c) {
 hv::SceneObject& Driver::object(const json& c) {
   std::string path = str(c, "path");
   hv::SceneObject* o = world_.findPath(path);
-  if (!o) throw CommandError("no object at '" + path + "'");
+  if (!o) throw CommandError("no object at " + quote(path));
   return *o;
 }
 
@@ -162,7 +217,11 @@ hv::Object& Driver::component(hv::SceneObject& o, const json& c) {
   if (name == "Transform") return o.transform();
   int index = 0;
   if (auto open = name.find('['); open != std::string::npos && name.back() == ']') {
-    index = std::atoi(name.substr(open + 1).c_str());
+    const char* first = name.data() + open + 1;
+    const char* last = name.data() + name.size() - 1;
+    auto [end, ec] = std::from_chars(first, last, index);
+    if (ec != std::errc() || end != last || index < 0 || first == last)
+      throw CommandError("\"component\": " + quote(name) + " needs a whole number from 0 in its brackets");
     name = name.substr(0, open);
   }
   int seen = 0;
@@ -172,16 +231,16 @@ hv::Object& Driver::component(hv::SceneObject& o, const json& c) {
         if (seen++ == index) return *comp;
         break;
       }
-  throw CommandError("'" + o.path() + "' has no component " + str(c, "component"));
+  throw CommandError(quote(o.path()) + " has no component " + quote(str(c, "component")));
 }
 
 json Driver::cmdButton(const json& c, const std::string& event) {
   hv::SceneObject& o = object(c);
   auto* b = o.getComponent<hv::Button>();
-  if (!b) throw CommandError("'" + o.path() + "' has no Button");
-  if (!o.activeInHierarchy()) throw CommandError("button '" + o.path() + "' is inactive");
-  if (!b->enabled()) throw CommandError("button '" + o.path() + "' is disabled");
-  if (!b->interactable) throw CommandError("button '" + o.path() + "' is not interactable");
+  if (!b) throw CommandError(quote(o.path()) + " has no Button");
+  if (!o.activeInHierarchy()) throw CommandError("button " + quote(o.path()) + " is inactive");
+  if (!b->enabled()) throw CommandError("button " + quote(o.path()) + " is disabled");
+  if (!b->interactable) throw CommandError("button " + quote(o.path()) + " is not interactable");
   if (event == "click") b->click();
   if (event == "press") b->press();
   if (event == "release") b->release();
@@ -191,7 +250,7 @@ json Driver::cmdButton(const json& c, const std::string& event) {
 json Driver::cmdKey(const json& c, bool hold) {
   std::string name = str(c, "key");
   auto key = hv::keyFromName(name);
-  if (!key) throw CommandError("unknown key '" + name + "'");
+  if (!key) throw CommandError("unknown key " + quote(name));
   if (!hold) {
     world_.input.tap(*key);
     return ok();
@@ -209,7 +268,7 @@ json Driver::cmdGetSet(const json& c, bool set) {
   hv::Object& comp = component(o, c);
   std::string field = str(c, "field");
   const hv::FieldInfo* f = comp.type().field(field);
-  if (!f) throw CommandError(comp.type().name + " has no field '" + field + "'");
+  if (!f) throw CommandError(comp.type().name + " has no field " + quote(field));
   WorldRefs refs(world_);
   if (set) {
     auto v = c.find("value");
@@ -223,21 +282,25 @@ json Driver::cmdGetSet(const json& c, bool set) {
   return ok({{"value", f->write(comp, refs)}, {"type", f->typeName}});
 }
 
+namespace {
+const json kNoArg;
+}  // namespace
+
 json Driver::cmdCall(const json& c) {
   hv::SceneObject& o = object(c);
   hv::Object& comp = component(o, c);
   std::string name = str(c, "method");
   const hv::MethodInfo* m = comp.type().method(name);
-  if (!m) throw CommandError(comp.type().name + " has no method '" + name + "'");
-  json a = c.value("arg", json());
+  if (!m) throw CommandError(comp.type().name + " has no method " + quote(name));
+  const json& a = c.contains("arg") ? c["arg"] : kNoArg;
   hv::MethodArg arg;
-  if (a.is_number_integer())
+  if (hv::fitsInt(a))
     arg = a.get<int>();
   else if (a.is_number())
-    arg = a.get<float>();
+    arg = toFloat(a, "arg");
   else if (a.is_string() && m->arg == hv::ArgKind::Object) {
     hv::SceneObject* target = world_.findPath(a.get<std::string>());
-    if (!target) throw CommandError("no object at '" + a.get<std::string>() + "'");
+    if (!target) throw CommandError("no object at " + quote(a.get<std::string>()));
     arg = target;
   } else if (a.is_string())
     arg = a.get<std::string>();
@@ -251,11 +314,8 @@ json Driver::cmdCall(const json& c) {
 json Driver::cmdStatic(const json& c) {
   std::string name = str(c, "name");
   int* v = hv::Statics::global().findInt(name);
-  if (!v) throw CommandError("no static named '" + name + "'");
-  if (auto val = c.find("value"); val != c.end()) {
-    if (!val->is_number_integer()) throw CommandError("\"value\" must be an int");
-    *v = val->get<int>();
-  }
+  if (!v) throw CommandError("no static named " + quote(name));
+  if (auto val = c.find("value"); val != c.end()) *v = int32(*val, "value");
   return ok({{"name", name}, {"value", *v}});
 }
 
@@ -274,10 +334,9 @@ json Driver::cmdSetPref(const json& c) {
   if (v == c.end() || !v->is_number()) throw CommandError("\"value\" must be a number");
   bool saved = false;
   if (type == "int") {
-    if (!v->is_number_integer()) throw CommandError("an int preference needs a whole number");
-    saved = world_.prefs().setInt(key, v->get<int>());
+    saved = world_.prefs().setInt(key, int32(*v, "value"));
   } else if (type == "float") {
-    saved = world_.prefs().setFloat(key, v->get<float>());
+    saved = world_.prefs().setFloat(key, toFloat(*v, "value"));
   } else {
     throw CommandError("\"type\" must be \"int\" or \"float\"");
   }
@@ -307,7 +366,7 @@ json Driver::cmdFind(const json& c) {
 }
 
 json Driver::cmdTree(const json& c) {
-  int depth = c.value("depth", 1);
+  const int depth = static_cast<int>(whole(c, "depth", 0, kMaxTreeDepth, 1));
   std::function<json(hv::SceneObject&, int)> node = [&](hv::SceneObject& o, int d) {
     json n = flags(o);
     n["name"] = o.name();
@@ -327,13 +386,13 @@ json Driver::cmdTree(const json& c) {
   if (c.contains("path")) {
     out.push_back(node(object(c), depth));
   } else {
-    for (hv::SceneObject* r : world_.roots()) out.push_back(node(*r, depth - 1));
+    for (hv::SceneObject* r : world_.roots()) out.push_back(node(*r, std::max(depth - 1, 0)));
   }
   return ok({{"tree", out}});
 }
 
 json Driver::cmdLog(const json& c) {
-  uint64_t since = c.value("since", 0ull);
+  const auto since = static_cast<uint64_t>(whole(c, "since", 0, std::numeric_limits<int64_t>::max(), 0));
   json lines = json::array();
   for (auto& l : hv::Log::instance().since(since))
     lines.push_back({{"seq", l.seq}, {"severity", hv::severityName(l.severity)}, {"text", l.text}});
@@ -344,7 +403,7 @@ json Driver::cmdLog(const json& c) {
 json Driver::cmdWhere(const json& c) {
   hv::SceneObject& o = object(c);
   auto* r = o.getComponent<hv::UiRect>();
-  if (!r) throw CommandError("'" + o.path() + "' has no UiRect");
+  if (!r) throw CommandError(quote(o.path()) + " has no UiRect");
   const glm::vec2 screen = hv::UiSystem::of(world_).screen();
   const hv::Rect rect = r->screenRect(screen);
   const glm::vec2 centre = toWindow({rect.x + rect.w / 2, rect.y + rect.h / 2});
@@ -359,7 +418,7 @@ glm::vec2 windowPoint(const json& c) {
   auto num = [&](const char* key) {
     auto it = c.find(key);
     if (it == c.end() || !it->is_number()) throw CommandError(std::string("\"") + key + "\" must be a number");
-    return it->get<float>();
+    return toFloat(*it, key);
   };
   return {num("x"), num("y")};
 }
@@ -406,9 +465,8 @@ glm::vec2 Driver::toWindow(glm::vec2 p) const {
 json Driver::cmdWindow(const json& c) {
   auto size = [&](const char* key) {
     auto it = c.find(key);
-    if (it == c.end() || !it->is_number_integer() || it->get<int>() < 16 || it->get<int>() > 8192)
-      throw CommandError(std::string("\"") + key + "\" must be a whole number of pixels, 16 to 8192");
-    return it->get<int>();
+    if (it == c.end()) throw CommandError(std::string("\"") + key + "\" must be a whole number of pixels, 16 to 8192");
+    return static_cast<int>(whole(*it, key, 16, 8192));
   };
   window_ = {size("width"), size("height")};
   const glm::ivec2 ui = uiScreenSize(window_);
@@ -434,7 +492,7 @@ json Driver::cmdDrawn(const json& c) {
         target = &t->object();
         break;
       }
-    if (!target) throw CommandError("no active text reads '" + text + "'");
+    if (!target) throw CommandError("no active text reads " + quote(text));
   } else {
     target = &object(c);
   }
@@ -442,13 +500,14 @@ json Driver::cmdDrawn(const json& c) {
   hv::GlRenderer* renderer = screenshots_.frame(world_, error);
   if (!renderer) throw CommandError(error);
   const DrawnArea a = drawnArea(world_, *renderer, *target);
-  if (!a.pixels) throw CommandError("nothing of '" + target->path() + "' is drawn");
+  if (!a.pixels) throw CommandError("nothing of " + quote(target->path()) + " is drawn");
   return ok({{"path", target->path()}, {"x", a.x}, {"y", a.y}, {"pixels", a.pixels},
              {"left", a.left}, {"top", a.top}, {"width", a.width}, {"height", a.height}});
 }
 
 json Driver::cmdScreenshot(const json& c) {
   const std::string file = str(c, "file");
+  if (file.find('\0') != std::string::npos) throw CommandError("\"file\" must not hold a NUL character");
   const std::string error = screenshots_.take(world_, file);
   if (!error.empty()) throw CommandError(error);
   return ok({{"file", file}});

@@ -1,6 +1,7 @@
 #pragma once
 // The automation driver: one JSON command per line in, one JSON line out.
 // The game advances only through "step". Commands are listed in docs/driver.md.
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 
@@ -13,11 +14,16 @@ namespace harvona {
 
 class Driver {
 public:
+  // Bounds of a command, so no line can stall the game or the stack (docs/driver.md).
+  static constexpr int64_t kMaxStepFrames = 10'000'000;
+  static constexpr int64_t kMaxTreeDepth = 1'000'000;
+  static constexpr int kMaxLineNesting = 64;
+
   explicit Driver(hv::World& world) : world_(world) {}
 
   // Answers one command; never throws.
   nlohmann::json handle(const nlohmann::json& command);
-  // Parses and answers one input line.
+  // Parses and answers one input line: one JSON line, never throws.
   std::string handleLine(const std::string& line);
   bool quitRequested() const { return quit_; }
 

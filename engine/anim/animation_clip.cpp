@@ -39,7 +39,7 @@ void onlyKeys(const json& j, std::initializer_list<const char*> allowed, const s
 }
 
 float readTime(const json& j, const std::string& where) {
-  if (!j.is_number() || !std::isfinite(j.get<double>()) || j.get<double>() < 0.0)
+  if (!fitsFloat(j) || j.get<double>() < 0.0)
     throw at(where, "expected a time of 0 or more seconds");
   return j.get<float>();
 }
@@ -51,7 +51,7 @@ glm::vec4 readValue(const json& j, const PropertyName& p, const std::string& whe
     v.x = j.get<bool>() ? 1.0f : 0.0f;
     return v;
   }
-  auto finite = [](const json& n) { return n.is_number() && std::isfinite(n.get<double>()); };
+  auto finite = [](const json& n) { return fitsFloat(n); };
   if (p.size == 1) {
     if (!finite(j)) throw at(where, "expected a number for " + std::string(p.name));
     v.x = j.get<float>();
@@ -109,9 +109,9 @@ ClipEvent readEvent(const json& j, const std::string& where) {
     throw at(where + ".method", "expected a method name");
   e.method = m->get<std::string>();
   if (auto a = j.find("arg"); a != j.end()) {
-    if (a->is_number_integer())
+    if (fitsInt(*a))
       e.arg = a->get<int>();
-    else if (a->is_number() && std::isfinite(a->get<double>()))
+    else if (fitsFloat(*a))
       e.arg = a->get<float>();
     else if (a->is_string())
       e.arg = a->get<std::string>();

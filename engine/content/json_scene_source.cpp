@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/json_nesting.h"
+#include "engine/core/error_text.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/services/resources.h"
@@ -23,37 +25,63 @@ struct ContentError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-bool readFile(const fs::path& p, std::string& out) {
+// What keeps the file from being read, or "". Only regular files: a FIFO would
+// block the load for good.
+std::string readFile(const fs::path& p, std::string& out) {
+  std::error_code ec;
+  if (!fs::is_regular_file(p, ec)) return fs::exists(p, ec) ? "not a regular file" : "cannot read the file";
+  if (fs::file_size(p, ec) > JsonSceneSource::kMaxFileBytes)
+    return "larger than " + std::to_string(JsonSceneSource::kMaxFileBytes >> 20) + " MB";
   std::ifstream in(p, std::ios::binary);
-  if (!in) return false;
+  if (!in) return "cannot read the file";
   std::ostringstream ss;
   ss << in.rdbuf();
   out = ss.str();
-  return true;
+  return {};
 }
 
+std::string lineAndColumn(const std::string& text, size_t offset) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(col);
+}
+
+// Names, keys and texts of a file as an error line quotes them.
+std::string quote(std::string_view text) { return "'" + shownText(text) + "'"; }
+
 json parseJson(const std::string& text, const std::string& file) {
+  const int most = JsonSceneSource::kMaxJsonNesting;
+  if (size_t at = nestingBeyond(text, most); at != std::string::npos)
+    throw ContentError(file + ": malformed JSON at " + lineAndColumn(text, at) + ": nested deeper than " +
+                       std::to_string(most) + " levels");
   try {
     return json::parse(text);
   } catch (const json::parse_error& e) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
     std::string what = e.what();
     auto cut = what.find("parse error");
-    throw ContentError(file + ": malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(col) +
-                       ": " + (cut == std::string::npos ? what : what.substr(cut)));
+    throw ContentError(file + ": malformed JSON at " + lineAndColumn(text, e.byte ? e.byte - 1 : 0) + ": " +
+                       (cut == std::string::npos ? what : what.substr(cut)));
+  } catch (const json::out_of_range& e) {
+    // Only a number beyond a double; the message quotes it, so find it for a position.
+    std::string what = e.what();
+    std::string where;
+    if (auto open = what.find('\''), close = what.rfind('\''); open != std::string::npos && close > open)
+      if (size_t at = text.find(what.substr(open + 1, close - open - 1)); at != std::string::npos)
+        where = " at " + lineAndColumn(text, at);
+    throw ContentError(file + ": malformed JSON" + where + ": a number beyond the range of a double");
   }
 }
 
+// Paths in error lines only: each name as an error line may show it.
 std::string joinPath(const std::string& parent, const std::string& name) {
-  return parent.empty() ? name : parent + "/" + name;
+  return parent.empty() ? shownText(name) : parent + "/" + shownText(name);
 }
 
 // Where the references of one component are resolved: from the scene roots, or
@@ -105,6 +133,8 @@ struct PendingOverride {
   std::string context;
 };
 
+constexpr int kMaxTemplateDepth = 16;
+
 const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
                                               "components", "children", "template", "set"};
 
@@ -115,33 +145,36 @@ public:
   std::unique_ptr<Scene> scene(std::string_view name, const json& doc, const std::string& file) {
     if (!doc.is_object()) throw ContentError(file + ": a scene file holds an object with an \"objects\" array");
     for (auto& [k, v] : doc.items())
-      if (k != "objects") throw ContentError(file + ": unknown key '" + k + "'");
+      if (k != "objects") throw ContentError(file + ": unknown key " + quote(k));
     auto it = doc.find("objects");
     if (it == doc.end() || !it->is_array()) throw ContentError(file + ": \"objects\" must be an array");
-    total_ = countObjects(*it);
+    for (auto& o : *it) plan(o, file, "", JsonSceneSource::kMaxObjectNesting);
+    total_ = planned_;
     auto out = std::make_unique<Scene>();
     out->name = std::string(name);
     Base base{&out->roots, nullptr};
-    for (auto& o : *it) out->roots.push_back(object(o, file, "", base, 0));
+    for (auto& o : *it) out->roots.push_back(object(o, file, "", base, 0, 1));
     finish();
     return out;
   }
 
-  std::unique_ptr<SceneObject> templ(std::string_view name, Base outer, int depth) {
-    if (depth > 16) throw ContentError("template '" + std::string(name) + "': templates nest too deep");
-    if (!Resources::isSafeName(name)) throw ContentError("template name '" + std::string(name) + "' is not allowed");
-    std::string file = "templates/" + std::string(name) + ".json";
-    auto cached = templates_.find(std::string(name));
-    if (cached == templates_.end()) {
-      std::string text;
-      if (!readFile(dir_ / file, text)) throw ContentError(file + ": cannot read the file");
-      cached = templates_.emplace(std::string(name), std::make_unique<json>(parseJson(text, file))).first;
-    }
-    const json& doc = *cached->second;
-    if (!doc.is_object()) throw ContentError(file + ": a template file holds one object");
+  // `nesting`: the level of the object the template's root becomes.
+  std::unique_ptr<SceneObject> templ(std::string_view name, Base outer, int depth, int nesting) {
+    const std::string file = "templates/" + std::string(name) + ".json";
+    const json& doc = templateDoc(name, depth);
     Base base{outer.sceneRoots, nullptr};
-    auto root = object(doc, file, "", base, depth, /*isTemplateRoot=*/true);
+    auto root = object(doc, file, "", base, depth, nesting, /*isTemplateRoot=*/true);
     (void)outer;
+    return root;
+  }
+
+  // A copy of the template made on its own (World::instantiate), refused as a
+  // scene would be when it makes too many objects.
+  std::unique_ptr<SceneObject> templateCopy(std::string_view name) {
+    if (templateObjects(std::string(name), 0) > JsonSceneSource::kMaxObjects)
+      throw ContentError("templates/" + std::string(name) + ".json: " + tooMany());
+    auto root = templ(name, Base{}, 0, 1);
+    finish();
     return root;
   }
 
@@ -159,23 +192,75 @@ public:
   }
 
 private:
-  static size_t countObjects(const json& arr) {
-    size_t n = 0;
-    if (!arr.is_array()) return 0;
-    for (auto& o : arr) {
-      ++n;
-      if (o.is_object())
-        if (auto c = o.find("children"); c != o.end()) n += countObjects(*c);
+  static std::string tooMany() {
+    return "the build makes more than " + std::to_string(JsonSceneSource::kMaxObjects) +
+           " objects (template copies included)";
+  }
+
+  const json& templateDoc(std::string_view name, int depth) {
+    if (depth > kMaxTemplateDepth) throw ContentError("template " + quote(name) + ": templates nest too deep");
+    if (!Resources::isSafeName(name)) throw ContentError("template name " + quote(name) + " is not allowed");
+    const std::string file = "templates/" + std::string(name) + ".json";
+    auto cached = templates_.find(std::string(name));
+    if (cached == templates_.end()) {
+      std::string text;
+      if (std::string why = readFile(dir_ / file, text); !why.empty()) throw ContentError(file + ": " + why);
+      cached = templates_.emplace(std::string(name), std::make_unique<json>(parseJson(text, file))).first;
     }
+    if (!cached->second->is_object()) throw ContentError(file + ": a template file holds one object");
+    return *cached->second;
+  }
+
+  // Counted before anything is built, so a flood of template copies is refused
+  // before it fills the memory. Counts stop just beyond the limit; what cannot be
+  // counted (a bad template, too deep) is left to the build to report.
+  static size_t sum(size_t a, size_t b) { return std::min(a + b, JsonSceneSource::kMaxObjects + 1); }
+
+  size_t templateObjects(const std::string& name, int depth) {
+    if (auto c = templateCounts_.find(name); c != templateCounts_.end()) return c->second;
+    const json* doc = nullptr;
+    try {
+      doc = &templateDoc(name, depth);
+    } catch (const ContentError&) {
+      return 0;
+    }
+    templateCounts_[name] = 0;  // a template within itself: the build says so
+    const size_t n = objectsIn(*doc, depth, JsonSceneSource::kMaxObjectNesting);
+    templateCounts_[name] = n;
     return n;
+  }
+
+  size_t objectsIn(const json& o, int depth, int levelsLeft) {
+    if (!o.is_object() || levelsLeft == 0) return 0;
+    size_t n = 1;
+    if (auto t = o.find("template"); t != o.end() && t->is_string()) n = templateObjects(t->get<std::string>(), depth + 1);
+    if (auto c = o.find("children"); c != o.end() && c->is_array())
+      for (auto& child : *c) n = sum(n, objectsIn(child, depth, levelsLeft - 1));
+    return n;
+  }
+
+  // Adds the objects `o` will make to the scene's count; the object that passes
+  // the limit is named in the error.
+  void plan(const json& o, const std::string& file, const std::string& parentPath, int levelsLeft) {
+    if (!o.is_object() || levelsLeft == 0) return;
+    auto n = o.find("name");
+    const std::string path = joinPath(parentPath, n != o.end() && n->is_string() ? n->get<std::string>() : "GameObject");
+    auto t = o.find("template");
+    const bool copy = t != o.end() && t->is_string();
+    planned_ = sum(planned_, copy ? templateObjects(t->get<std::string>(), 1) : 1);
+    if (planned_ > JsonSceneSource::kMaxObjects)
+      throw ContentError(file + ": " + path + ": " + (copy ? "\"template\": " : "") + tooMany());
+    if (auto c = o.find("children"); c != o.end() && c->is_array())
+      for (auto& child : *c) plan(child, file, path, levelsLeft - 1);
   }
 
   void report(float f) {
     if (progress_) progress_(f);
   }
 
+  // `depth`: templates within templates; `nesting`: the object's level, roots at 1.
   std::unique_ptr<SceneObject> object(const json& j, const std::string& file, const std::string& parentPath,
-                                      Base base, int depth, bool isTemplateRoot = false) {
+                                      Base base, int depth, int nesting, bool isTemplateRoot = false) {
     if (!j.is_object()) throw ContentError(file + ": " + (parentPath.empty() ? "objects" : parentPath) +
                                            ": an object must be a JSON object");
     std::string name = "GameObject";
@@ -186,14 +271,14 @@ private:
     const std::string path = joinPath(parentPath, name);
     auto fail = [&](const std::string& what) -> ContentError { return ContentError(file + ": " + path + ": " + what); };
     for (auto& [k, v] : j.items())
-      if (std::find(kObjectKeys.begin(), kObjectKeys.end(), k) == kObjectKeys.end()) throw fail("unknown key '" + k + "'");
+      if (std::find(kObjectKeys.begin(), kObjectKeys.end(), k) == kObjectKeys.end()) throw fail("unknown key " + quote(k));
 
     std::unique_ptr<SceneObject> o;
     if (auto t = j.find("template"); t != j.end()) {
       if (!t->is_string()) throw fail("\"template\" must be a string");
       const size_t firstField = pending_.size(), firstOverride = overrides_.size();
       try {
-        o = templ(t->get<std::string>(), base, depth + 1);
+        o = templ(t->get<std::string>(), base, depth + 1, nesting);
       } catch (const ContentError& e) {
         throw fail(std::string("in template: ") + e.what());
       }
@@ -205,7 +290,7 @@ private:
       o = std::make_unique<SceneObject>(name);
     }
     if (isTemplateRoot) base.templateRoot = o.get();
-    ++built_;
+    if (++built_ > JsonSceneSource::kMaxObjects) throw fail(tooMany());  // what the count could not foresee
     if (total_ && built_ % 256 == 0) report(0.8f * static_cast<float>(built_) / static_cast<float>(total_));
 
     if (auto v = j.find("tag"); v != j.end()) {
@@ -238,7 +323,10 @@ private:
     }
     if (auto ch = j.find("children"); ch != j.end()) {
       if (!ch->is_array()) throw fail("\"children\" must be an array");
-      for (auto& c : *ch) o->addChild(object(c, file, path, base, depth));
+      if (!ch->empty() && nesting >= JsonSceneSource::kMaxObjectNesting)
+        throw fail("\"children\": objects nest deeper than " + std::to_string(JsonSceneSource::kMaxObjectNesting) +
+                   " levels (templates included)");
+      for (auto& c : *ch) o->addChild(object(c, file, path, base, depth, nesting + 1));
     }
     if (auto s = j.find("set"); s != j.end()) {
       if (!s->is_array()) throw fail("\"set\" must be an array");
@@ -254,7 +342,7 @@ private:
     if (t == c.end() || !t->is_string()) throw fail("a component needs a \"type\" string");
     const std::string type = t->get<std::string>();
     const TypeInfo* info = Registry::global().find(type);
-    if (!info || !info->factory || !info->isA(Component::staticType())) throw fail("unknown component '" + type + "'");
+    if (!info || !info->factory || !info->isA(Component::staticType())) throw fail("unknown component " + quote(type));
     Component& comp = o.addComponent(*info);
     if (auto e = c.find("enabled"); e != c.end()) {
       if (!e->is_boolean()) throw fail(type + ".enabled: expected a bool");
@@ -270,7 +358,8 @@ private:
       if (key == "type" || key == "enabled") continue;
       const FieldInfo* f = info.field(key);
       auto fail = [&](const std::string& what) {
-        return ContentError(p.context + p.file + ": " + p.objectPath + ": " + info.name + "." + key + ": " + what);
+        return ContentError(p.context + p.file + ": " + p.objectPath + ": " + info.name + "." + shownText(key) + ": " +
+                            what);
       };
       if (!f) throw fail("unknown field");
       try {
@@ -300,9 +389,9 @@ private:
     const std::string type = e["component"].get<std::string>();
     const std::string field = e["field"].get<std::string>();
     Object* comp = type == "Transform" ? static_cast<Object*>(&target->transform()) : target->getComponent(type);
-    if (!comp) throw ContentError(p.context + p.file + ": " + where + ": set: no component '" + type + "'");
+    if (!comp) throw ContentError(p.context + p.file + ": " + where + ": set: no component " + quote(type));
     const FieldInfo* f = comp->type().field(field);
-    const std::string at = p.context + p.file + ": " + where + ": " + type + "." + field + ": ";
+    const std::string at = p.context + p.file + ": " + where + ": " + shownText(type) + "." + shownText(field) + ": ";
     if (!f) throw ContentError(at + "unknown field");
     LoadRefs refs(p.base);
     try {
@@ -317,6 +406,8 @@ private:
   std::unordered_map<std::string, std::unique_ptr<json>> templates_;
   std::vector<PendingFields> pending_;
   std::vector<PendingOverride> overrides_;
+  std::unordered_map<std::string, size_t> templateCounts_;
+  size_t planned_ = 0;
   size_t total_ = 0;
   size_t built_ = 0;
 };
@@ -326,8 +417,8 @@ private:
 JsonSceneSource::JsonSceneSource(fs::path contentDir) : dir_(std::move(contentDir)) {
   std::string text;
   const std::string file = (dir_ / "build.json").string();
-  if (!readFile(dir_ / "build.json", text)) {
-    logError(file + ": cannot read the build list");
+  if (std::string why = readFile(dir_ / "build.json", text); !why.empty()) {
+    logError(file + ": " + (why == "cannot read the file" ? "cannot read the build list" : why));
     return;
   }
   try {
@@ -341,20 +432,20 @@ JsonSceneSource::JsonSceneSource(fs::path contentDir) : dir_(std::move(contentDi
     }
   } catch (const ContentError& e) {
     buildOrder_.clear();
-    logError(e.what());
+    logError(errorLine(e.what()));
   }
 }
 
 std::unique_ptr<Scene> JsonSceneSource::build(std::string_view name, const std::function<void(float)>& progress,
                                               std::string& error) {
   if (std::find(buildOrder_.begin(), buildOrder_.end(), name) == buildOrder_.end()) {
-    error = "scene '" + std::string(name) + "' is not in the build list";
+    error = "scene '" + shownText(name) + "' is not in the build list";
     return nullptr;
   }
   std::string file = "scenes/" + std::string(name) + ".json";
   std::string text;
-  if (!readFile(dir_ / file, text)) {
-    error = file + ": cannot read the file";
+  if (std::string why = readFile(dir_ / file, text); !why.empty()) {
+    error = file + ": " + why;
     return nullptr;
   }
   return buildFromText(name, text, file, progress, error);
@@ -368,9 +459,9 @@ std::unique_ptr<Scene> JsonSceneSource::buildFromText(std::string_view sceneName
     Builder b(dir_, progress);
     return b.scene(sceneName, doc, file);
   } catch (const ContentError& e) {
-    error = e.what();
+    error = errorLine(e.what());
   } catch (const std::exception& e) {
-    error = file + ": " + e.what();
+    error = errorLine(file + ": " + e.what());
   }
   return nullptr;
 }
@@ -379,13 +470,11 @@ std::unique_ptr<SceneObject> JsonSceneSource::buildTemplate(std::string_view nam
   std::function<void(float)> none;
   try {
     Builder b(dir_, none);
-    auto root = b.templ(name, Base{}, 0);
-    b.finish();
-    return root;
+    return b.templateCopy(name);
   } catch (const ContentError& e) {
-    error = e.what();
+    error = errorLine(e.what());
   } catch (const std::exception& e) {
-    error = std::string(name) + ": " + e.what();
+    error = errorLine(std::string(name) + ": " + e.what());
   }
   return nullptr;
 }

@@ -15,6 +15,15 @@ namespace hv {
 
 class JsonSceneSource : public SceneSource {
 public:
+  // Limits of one file and one build, so no content can exhaust the stack or the
+  // memory: the size of a file; levels of '[' and '{' in it; objects nested in
+  // objects, counted through templates; objects one build makes, template copies
+  // included (counted before anything is built).
+  static constexpr size_t kMaxFileBytes = size_t(16) << 20;
+  static constexpr int kMaxJsonNesting = 256;
+  static constexpr int kMaxObjectNesting = 100;
+  static constexpr size_t kMaxObjects = 100'000;
+
   // Reads build.json now; a missing or bad build list is logged and leaves it empty.
   explicit JsonSceneSource(std::filesystem::path contentDir);
 

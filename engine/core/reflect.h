@@ -10,6 +10,7 @@
 //   }
 //
 // and HV_TYPE(Splash, hv::Component) in the class body.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -20,6 +21,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/component.h"
+#include "engine/core/error_text.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/type_info.h"
 
@@ -32,6 +34,17 @@ public:                                                                   \
 private:
 
 namespace hv {
+
+// Whether a JSON number survives the conversion: a double beyond a float's range
+// or an integer beyond an int's does not (the one is undefined, the other wraps).
+inline bool fitsFloat(const nlohmann::json& j) {
+  return j.is_number() && std::fabs(j.get<double>()) <= std::numeric_limits<float>::max();
+}
+inline bool fitsInt(const nlohmann::json& j) {
+  if (j.is_number_unsigned()) return j.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max());
+  return j.is_number_integer() && j.get<int64_t>() >= std::numeric_limits<int>::min() &&
+         j.get<int64_t>() <= std::numeric_limits<int>::max();
+}
 
 // How one field type reads from JSON, writes to JSON and copies with remapping.
 template <class T, class = void>
@@ -52,11 +65,7 @@ struct Codec<int> {
   static constexpr const char* name = "int";
   static void read(int& v, const nlohmann::json& j, RefContext&) {
     if (!j.is_number_integer()) throw FieldError("expected an int");
-    // Out of range would wrap silently.
-    const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= uint64_t(std::numeric_limits<int>::max())
-                                             : j.get<int64_t>() >= std::numeric_limits<int>::min() &&
-                                                   j.get<int64_t>() <= std::numeric_limits<int>::max();
-    if (!fits) throw FieldError("int out of range");
+    if (!fitsInt(j)) throw FieldError("int out of range");
     v = j.get<int>();
   }
   static nlohmann::json write(const int& v, RefContext&) { return v; }
@@ -67,6 +76,7 @@ struct Codec<float> {
   static constexpr const char* name = "float";
   static void read(float& v, const nlohmann::json& j, RefContext&) {
     if (!j.is_number()) throw FieldError("expected a number");
+    if (!fitsFloat(j)) throw FieldError("number out of range of a float");
     v = j.get<float>();
   }
   static nlohmann::json write(const float& v, RefContext&) { return v; }
@@ -89,6 +99,7 @@ struct VecCodec {
     if (!j.is_array() || j.size() != N) throw FieldError("expected an array of " + std::to_string(N) + " numbers");
     for (int i = 0; i < N; ++i) {
       if (!j[i].is_number()) throw FieldError("expected an array of " + std::to_string(N) + " numbers");
+      if (!fitsFloat(j[i])) throw FieldError("[" + std::to_string(i) + "]: number out of range of a float");
       v[i] = j[i].get<float>();
     }
   }
@@ -134,7 +145,7 @@ struct Codec<Ref<SceneObject>> {
     }
     if (!j.is_string()) throw FieldError("expected an object path or null");
     SceneObject* o = c.resolveObject(j.get<std::string>());
-    if (!o) throw FieldError("no object at '" + j.get<std::string>() + "'");
+    if (!o) throw FieldError("no object at '" + shownText(j.get<std::string>()) + "'");
     v = o;
   }
   static nlohmann::json write(const Ref<SceneObject>& v, RefContext& c) {
@@ -154,7 +165,7 @@ struct Codec<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
     }
     if (!j.is_string()) throw FieldError("expected an object path or null");
     SceneObject* o = c.resolveObject(j.get<std::string>());
-    if (!o) throw FieldError("no object at '" + j.get<std::string>() + "'");
+    if (!o) throw FieldError("no object at '" + shownText(j.get<std::string>()) + "'");
     C* comp = o->getComponent<C>();
     if (!comp) throw FieldError("object '" + j.get<std::string>() + "' has no " + C::staticType().name);
     v = comp;
@@ -244,7 +255,10 @@ public:
     f.name = std::move(name);
     f.typeName = codecName<V>();
     f.read = [member](Object& o, const nlohmann::json& j, RefContext& c) {
-      Codec<V>::read(static_cast<T&>(o).*member, j, c);
+      // Read into a copy: a value refused half-way (a vector's third number) leaves the field whole.
+      V v = static_cast<T&>(o).*member;
+      Codec<V>::read(v, j, c);
+      static_cast<T&>(o).*member = std::move(v);
     };
     f.write = [member](const Object& o, RefContext& c) { return Codec<V>::write(static_cast<const T&>(o).*member, c); };
     f.copy = [member](const Object& src, Object& dst, const RemapFn& remap) {

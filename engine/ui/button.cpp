@@ -21,20 +21,20 @@ void Codec<Binding>::read(Binding& b, const nlohmann::json& j, RefContext& c) {
   if (!j.is_object()) throw FieldError("a binding is {\"target\", \"component\", \"method\"[, \"arg\"]}");
   for (auto& [k, v] : j.items())
     if (k != "target" && k != "component" && k != "method" && k != "arg")
-      throw FieldError("binding: unknown key '" + k + "'");
+      throw FieldError("binding: unknown key '" + shownText(k) + "'");
   if (!j.contains("target") || !j["target"].is_string() || !j.contains("component") || !j["component"].is_string() ||
       !j.contains("method") || !j["method"].is_string())
     throw FieldError("a binding needs \"target\", \"component\" and \"method\" strings");
   std::string path = j["target"].get<std::string>();
   SceneObject* target = c.resolveObject(path);
-  if (!target) throw FieldError("binding: no object at '" + path + "'");
+  if (!target) throw FieldError("binding: no object at '" + shownText(path) + "'");
   b.target = target;
   b.component = j["component"].get<std::string>();
   b.method = j["method"].get<std::string>();
   Component* comp = target->getComponent(b.component);
-  if (!comp) throw FieldError("binding: '" + path + "' has no component " + b.component);
+  if (!comp) throw FieldError("binding: '" + shownText(path) + "' has no component " + shownText(b.component));
   const MethodInfo* m = comp->type().method(b.method);
-  if (!m) throw FieldError("binding: " + b.component + " has no method '" + b.method + "'");
+  if (!m) throw FieldError("binding: " + b.component + " has no method '" + shownText(b.method) + "'");
   const nlohmann::json arg = j.value("arg", nlohmann::json());
   auto wrong = [&] { return FieldError("binding: " + b.component + "." + b.method + " takes " + argKindName(m->arg)); };
   switch (m->arg) {
@@ -44,10 +44,12 @@ void Codec<Binding>::read(Binding& b, const nlohmann::json& j, RefContext& c) {
       break;
     case ArgKind::Int:
       if (!arg.is_number_integer()) throw wrong();
+      if (!fitsInt(arg)) throw FieldError("binding: arg: int out of range");
       b.arg = arg.get<int>();
       break;
     case ArgKind::Float:
       if (!arg.is_number()) throw wrong();
+      if (!fitsFloat(arg)) throw FieldError("binding: arg: number out of range of a float");
       b.arg = arg.get<float>();
       break;
     case ArgKind::String:
@@ -57,7 +59,7 @@ void Codec<Binding>::read(Binding& b, const nlohmann::json& j, RefContext& c) {
     case ArgKind::Object: {
       if (!arg.is_string()) throw wrong();
       SceneObject* o = c.resolveObject(arg.get<std::string>());
-      if (!o) throw FieldError("binding: no object at '" + arg.get<std::string>() + "'");
+      if (!o) throw FieldError("binding: no object at '" + shownText(arg.get<std::string>()) + "'");
       b.objectArg = o;
       b.arg = static_cast<SceneObject*>(nullptr);
       break;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/content/json_scene_source.h"
+#include "engine/core/error_text.h"
 #include "support/probes.h"
 #include "support/temp_content.h"
 #include "support/test_world.h"
@@ -16,9 +18,27 @@ using testing_support::TestWorld;
 
 struct BadContent {
   const char* scene;
-  const char* json;
+  std::string json;
   std::vector<std::string> mentions;  // the file is always checked too
 };
+
+// Objects nested `levels` deep, named N, the innermost with `innermost` keys.
+std::string nested(int levels, const std::string& innermost) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += R"({"name": "N", )" + std::string(i + 1 < levels ? R"("children": [)" : "");
+  s += innermost + "}";
+  for (int i = 1; i < levels; ++i) s += "]}";
+  return s;
+}
+
+std::string copies(int n, const std::string& templ) {
+  std::string s = R"({"objects": [)";
+  for (int i = 0; i < n; ++i) s += (i ? ", " : "") + std::string(R"({"name": "C)") + std::to_string(i) +
+                                   R"(", "template": ")" + templ + "\"}";
+  return s + "]}";
+}
+
+const std::string kMegaName(1 << 20, 'x');
 
 const BadContent kBad[] = {
     {"Malformed", "{\"objects\": [\n  {\"name\": \"A\"},\n  {\"name\": \"B\",, }\n]}", {"malformed JSON", "line 3"}},
@@ -67,6 +87,30 @@ const BadContent kBad[] = {
      R"({"objects": [{"name": "Root", "components": [{"type": "Probe"}],
          "set": [{"component": "Probe", "field": "counter", "value": 1.5}]}]})",
      {"Root", "Probe.counter", "expected an int"}},
+    // Hostile files: still one short, printable line, and the scene stays.
+    {"NumberBeyondADouble", "{\"objects\": [\n {\"name\": \"Root\", \"position\": [1e400, 0, 0]}]}",
+     {"malformed JSON at line 2, column 32", "beyond the range of a double"}},
+    {"NotUtf8", "{\"objects\": [{\"name\": \"Ro\xFFot\"}]}", {"malformed JSON", "ill-formed UTF-8", "\\xFF"}},
+    {"ChildrenTwelveThousandDeep", R"({"objects": [)" + nested(12000, R"("tag": "Deep")") + "]}",
+     {"malformed JSON at line 1", "nested deeper than 256 levels"}},
+    {"ObjectsNestedBeyondTheLimit", R"({"objects": [)" + nested(101, R"("tag": "Deep")") + "]}",
+     {"N/N/N", "\"children\": objects nest deeper than 100 levels"}},
+    {"ObjectsNestedBeyondTheLimitThroughATemplate", R"({"objects": [)" + nested(50, R"("template": "Deep60")") + "]}",
+     {"in template", "templates/Deep60.json", "\"children\": objects nest deeper than 100 levels (templates included)"}},
+    {"NameWithANewline", R"({"objects": [{"name": "Two\nLines", "colour": 1}]})",
+     {": Two\\nLines: unknown key 'colour'"}},
+    {"MegabyteName", R"({"objects": [{"name": ")" + kMegaName + R"(", "colour": 1}]})",
+     {": xxxxxxxx", "...: unknown key 'colour'"}},
+    {"MegabyteReference",
+     R"({"objects": [{"name": "Root", "components": [{"type": "Probe", "target": ")" + kMegaName + R"("}]}]})",
+     {"Root: Probe.target: no object at 'xxxx", "...'"}},
+    {"FloatBeyondAFloat", R"({"objects": [{"name": "Root", "components": [{"type": "Probe", "speed": 1e39}]}]})",
+     {"Root: Probe.speed: number out of range of a float"}},
+    {"VectorBeyondAFloat", R"({"objects": [{"name": "Root", "position": [0, -1e300, 0]}]})",
+     {"Root: \"position\": [1]: number out of range of a float"}},
+    // 1001 copies of 100 objects: counted and refused before any is built.
+    {"TemplateCopyFlood", copies(1001, "Hundred"),
+     {": C1000: \"template\": the build makes more than 100000 objects (template copies included)"}},
 };
 
 void PrintTo(const BadContent& c, std::ostream* os) { *os << c.scene; }
@@ -82,6 +126,10 @@ TEST_P(ContentErrors, OneErrorLineAndTheSceneStays) {
       "components": [{"type": "Probe", "speed": "fast"}]}]})");
   content.addTemplate("Loop", R"({"name": "Loop", "children": [{"name": "Inner", "template": "Loop"}]})");
   content.addTemplate("NeedsBarn", R"({"name": "NeedsBarn", "components": [{"type": "Probe", "target": "/Barn"}]})");
+  content.addTemplate("Deep60", nested(60, R"("tag": "Deep")"));
+  std::string hundred = R"({"name": "Hundred", "children": [{"name": "Part"})";
+  for (int i = 1; i < 99; ++i) hundred += R"(, {"name": "Part"})";
+  content.addTemplate("Hundred", hundred + "]}");
   TestWorld w(content.dir());
   ASSERT_TRUE(w->loadSceneNow("Good"));
 
@@ -94,6 +142,8 @@ TEST_P(ContentErrors, OneErrorLineAndTheSceneStays) {
   EXPECT_EQ(errors[0], errors[1]);
   const std::string& line = errors[0];
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+  EXPECT_EQ(hv::shownText(line, std::string::npos), line) << "not printable as it stands";
+  EXPECT_LE(line.size(), 1100u);  // the line, with "cannot load scene" before it
   EXPECT_NE(line.find("scenes/" + std::string(c.scene) + ".json"), std::string::npos) << line;
   for (const auto& m : c.mentions) EXPECT_NE(line.find(m), std::string::npos) << "no '" << m << "' in: " << line;
   EXPECT_EQ(w->currentSceneName(), "Good");
@@ -129,6 +179,23 @@ TEST(ContentErrorsFromText, TemplateBuildErrorsNameTheTemplateFile) {
   error.clear();
   EXPECT_EQ(source->buildTemplate("Absent", error), nullptr);
   EXPECT_NE(error.find("templates/Absent.json"), std::string::npos) << error;
+}
+
+TEST(ContentErrorsFromText, ACopyOfATemplateOfTooManyObjectsIsRefusedBeforeItIsBuilt) {
+  TempContent content;
+  std::string hundred = R"({"name": "Hundred", "children": [{"name": "Part"})";
+  for (int i = 1; i < 99; ++i) hundred += R"(, {"name": "Part"})";
+  content.addTemplate("Hundred", hundred + "]}");
+  std::string flood = R"({"name": "Flood", "children": [{"template": "Hundred"})";
+  for (int i = 1; i < 1000; ++i) flood += R"(, {"template": "Hundred"})";
+  content.addTemplate("Flood", flood + "]}");  // 1 + 1000 x 100 objects
+  TestWorld w(content.dir());
+  auto* source = dynamic_cast<hv::JsonSceneSource*>(w->sceneSource());
+  std::string error;
+  EXPECT_EQ(source->buildTemplate("Flood", error), nullptr);
+  EXPECT_EQ(error, "templates/Flood.json: the build makes more than 100000 objects (template copies included)");
+  error.clear();
+  EXPECT_NE(source->buildTemplate("Hundred", error), nullptr) << error;
 }
 
 TEST(ContentErrorsFromText, ABadBuildListIsOneErrorLineAndAnEmptyList) {

@@ -78,10 +78,13 @@ TEST_F(Registry, FieldsReadAndWriteJson) {
   for (const auto& [field, value] : {Bad{"counter", 1.5}, Bad{"counter", "1"}, Bad{"speed", true},
                                      Bad{"offset", nlohmann::json::array({1, 2})}, Bad{"label", 3},
                                      Bad{"enabled", 0}, Bad{"target", 5}, Bad{"targets", "x"},
-                                     Bad{"counter", 2147483648u}, Bad{"counter", -2147483649LL}}) {
+                                     Bad{"counter", 2147483648u}, Bad{"counter", -2147483649LL},
+                                     Bad{"speed", 1e39}, Bad{"offset", nlohmann::json::array({7, 8, 1e300})}}) {
     EXPECT_THROW(t.field(field)->read(p, value, refs), hv::FieldError) << field << " = " << value;
   }
   EXPECT_EQ(p.counter, 12);  // a refused value leaves the field alone
+  EXPECT_EQ(p.speed, 2.0f);
+  EXPECT_EQ(p.offset, glm::vec3(1, 2.5f, -3));  // not half of it either
   t.field("counter")->read(p, -2147483648LL, refs);  // the extremes still fit
   EXPECT_EQ(p.counter, std::numeric_limits<int>::min());
   t.field("counter")->read(p, 2147483647u, refs);

@@ -18,7 +18,7 @@ std::string makeTempDir() {
   return tmpl;
 }
 
-DriverProcess::DriverProcess(const std::string& dataDir) {
+DriverProcess::DriverProcess(const std::string& dataDir, const std::vector<std::string>& extraArgs) {
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return;
   posix_spawn_file_actions_t actions;
@@ -28,6 +28,7 @@ DriverProcess::DriverProcess(const std::string& dataDir) {
   posix_spawn_file_actions_addclose(&actions, in[1]);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::vector<std::string> args = {HARVONA_BINARY, "--drive", "-", "--data-dir", dataDir};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -64,16 +65,18 @@ bool DriverProcess::readLine(std::string& line) {
   }
 }
 
-nlohmann::json DriverProcess::send(const nlohmann::json& command) {
-  std::string text = command.dump() + "\n";
+nlohmann::json DriverProcess::send(const nlohmann::json& command) { return sendLine(command.dump()); }
+
+nlohmann::json DriverProcess::sendLine(const std::string& line) {
+  const std::string text = line + "\n";
   if (pid_ <= 0 || write(toChild_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
     return {{"ok", false}, {"error", "the game is not running"}};
-  std::string line;
-  if (!readLine(line)) return {{"ok", false}, {"error", "the game ended without answering"}};
+  std::string answer;
+  if (!readLine(answer)) return {{"ok", false}, {"error", "the game ended without answering"}};
   try {
-    return nlohmann::json::parse(line);
+    return nlohmann::json::parse(answer);
   } catch (const std::exception&) {
-    return {{"ok", false}, {"error", "not JSON: " + line}};
+    return {{"ok", false}, {"error", "not JSON: " + answer}};
   }
 }
 

@@ -2,6 +2,7 @@
 // The real game executable under its automation driver, for end-to-end tests:
 // one JSON command in, one JSON answer out, over pipes.
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 #include <nlohmann/json.hpp>
@@ -10,8 +11,8 @@ namespace testing_support {
 
 class DriverProcess {
 public:
-  // Starts `harvona --drive - --data-dir dataDir`.
-  explicit DriverProcess(const std::string& dataDir);
+  // Starts `harvona --drive - --data-dir dataDir`, then `extraArgs`.
+  explicit DriverProcess(const std::string& dataDir, const std::vector<std::string>& extraArgs = {});
   ~DriverProcess();
   DriverProcess(const DriverProcess&) = delete;
   DriverProcess& operator=(const DriverProcess&) = delete;
@@ -19,6 +20,8 @@ public:
   // Sends one command and returns its answer; {"ok":false,"error":"..."} if the
   // process died or answered something that is not JSON.
   nlohmann::json send(const nlohmann::json& command);
+  // The same for a line as it is, bytes that are not JSON included.
+  nlohmann::json sendLine(const std::string& line);
   // Sends quit and waits; the exit code.
   int quit();
 
