@@ -92,7 +92,8 @@ public:
   // The asynchronous load in flight (waiting for the worker, building, or built and
   // held back), or null.
   const AsyncOperation* asyncLoadInFlight() const { return async_.get(); }
-  // True while the worker thread builds a scene, a replaced one included.
+  // True while the worker thread builds a scene, a replaced one included, until the
+  // end of the frame in which it finishes.
   bool loaderBusy() const { return building_ != nullptr; }
   // Builds and activates at once; for start-up and tests. False (logged) on failure.
   bool loadSceneNow(std::string_view name);
