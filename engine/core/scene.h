@@ -38,12 +38,14 @@ public:
 // The handle of an asynchronous scene load. progress runs 0..0.9 while reading and
 // building, holds at exactly 0.9 while activation is not allowed, and is 1 once
 // the scene is active. A failed load is done, with failed() true and the scene
-// unchanged.
+// unchanged. A load replaced by a later scene request is done at once, failed,
+// with superseded() true; its scene is never activated.
 class AsyncOperation {
 public:
   float progress() const { return progress_.load(); }
   bool isDone() const { return done_.load(); }
   bool failed() const { return failed_.load(); }
+  bool superseded() const { return superseded_.load(); }
   std::string error() const {
     std::lock_guard lock(mutex_);
     return error_;
@@ -60,9 +62,11 @@ private:
   std::atomic<bool> built_{false};
   std::atomic<bool> done_{false};
   std::atomic<bool> failed_{false};
+  std::atomic<bool> superseded_{false};
+  bool started_ = false;  // handed to the worker; main thread only
   mutable std::mutex mutex_;
   std::string error_;
-  std::unique_ptr<Scene> result_;  // guarded by built_
+  std::unique_ptr<Scene> result_;  // guarded by mutex_
 };
 
 }  // namespace hv

@@ -18,12 +18,13 @@ const TypeInfo& Object::staticType() {
   return info;
 }
 
-SceneObject::SceneObject(std::string name) : name_(std::move(name)), transform_(*this) {}
+SceneObject::SceneObject(std::string name) : name_(std::move(name)), transform_(*this) { ++live_; }
 
 // Children first, so a component's destructor never sees a half-freed parent.
 SceneObject::~SceneObject() {
   children_.clear();
   components_.clear();
+  --live_;
 }
 
 void SceneObject::setActive(bool active) {

@@ -2,6 +2,7 @@
 // A named node of a scene: tag, own active flag, a Transform, components and
 // ordered children (which it owns). Active in the hierarchy when it and all its
 // parents are active and it belongs to a running world.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,9 @@ public:
 
   explicit SceneObject(std::string name = "GameObject");
   ~SceneObject() override;
+
+  // Objects alive in the process, built on any thread: what leak checks count.
+  static long liveCount() { return live_.load(); }
 
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
@@ -98,6 +102,7 @@ public:
   std::string path() const;
 
 private:
+  static inline std::atomic<long> live_{0};
   friend class World;
   Component* componentInChildren(const TypeInfo& type, bool includeInactive) const;
   template <class F>

@@ -11,8 +11,7 @@ namespace hv {
 World::World(std::unique_ptr<Preferences> prefs) : prefs_(prefs ? std::move(prefs) : makeMemoryPreferences()) {}
 
 World::~World() {
-  for (auto& t : loaders_)
-    if (t.joinable()) t.join();
+  joinLoader();
   // Tear down in lifecycle order: the scene's objects get onDisable/onDestroy.
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloading(*this);
   if (current_) {

@@ -83,9 +83,19 @@ public:
   // Replaces the scene at the end of this frame.
   void loadScene(std::string_view name);
   void loadScene(int buildIndex);
-  // Reads and builds on a worker thread; activates on the main loop.
+  // Reads and builds on a worker thread; activates on the main loop. One load is
+  // in flight at a time: any later scene request (this, loadScene, loadSceneNow,
+  // activateScene) replaces it. A replaced load that is still building waits for
+  // the worker to finish and is then released, never activated; the newest request
+  // starts on the worker after it.
   std::shared_ptr<AsyncOperation> loadSceneAsync(std::string_view name);
   std::shared_ptr<AsyncOperation> loadSceneAsync(int buildIndex);
+  // The asynchronous load in flight (waiting for the worker, building, or built and
+  // held back), or null.
+  const AsyncOperation* asyncLoadInFlight() const { return async_.get(); }
+  // True while the worker thread builds a scene, a replaced one included, until the
+  // end of the frame in which it finishes.
+  bool loaderBusy() const { return building_ != nullptr; }
   // Builds and activates at once; for start-up and tests. False (logged) on failure.
   bool loadSceneNow(std::string_view name);
   // Replaces the current scene with one built elsewhere (tests, tools).
@@ -184,6 +194,9 @@ private:
   void destroyNow(Component& component);
   void replaceScene(std::unique_ptr<Scene> next);
   void pollAsyncLoads();
+  void startLoader();
+  void supersedeAsyncLoad(std::string_view by);
+  void joinLoader();
   std::string nameOfIndex(int buildIndex) const;
 
   std::unique_ptr<Preferences> prefs_;
@@ -201,8 +214,9 @@ private:
   uint64_t invokeSeq_ = 0;
   std::vector<PendingDestroy> destroys_;
   std::vector<SceneRequest> requests_;
-  std::vector<std::shared_ptr<AsyncOperation>> async_;
-  std::vector<std::thread> loaders_;
+  std::shared_ptr<AsyncOperation> async_;     // the newest asynchronous load
+  std::shared_ptr<AsyncOperation> building_;  // on the worker; may be replaced already
+  std::thread loader_;
   TaskScheduler tasks_{*this};
   double fixedAccumulator_ = 0.0;
 };

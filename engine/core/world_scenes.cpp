@@ -1,6 +1,7 @@
 // Scene loading: ordinary loads at the end of the frame, asynchronous loads built
 // on a worker thread and activated on the main loop.
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -8,6 +9,7 @@
 namespace hv {
 
 void World::setSceneSource(std::unique_ptr<SceneSource> source) {
+  joinLoader();  // the worker builds from the source being replaced
   source_ = std::move(source);
   buildOrder_ = source_ ? source_->buildOrder() : std::vector<std::string>{};
 }
@@ -17,7 +19,10 @@ std::string World::nameOfIndex(int buildIndex) const {
   return buildOrder_[buildIndex];
 }
 
-void World::loadScene(std::string_view name) { requests_.push_back({std::string(name), nullptr}); }
+void World::loadScene(std::string_view name) {
+  supersedeAsyncLoad(name);
+  requests_.push_back({std::string(name), nullptr});
+}
 
 void World::loadScene(int buildIndex) {
   std::string name = nameOfIndex(buildIndex);
@@ -39,21 +44,54 @@ std::shared_ptr<AsyncOperation> World::loadSceneAsync(std::string_view name) {
     logError("cannot load scene '" + op->sceneName_ + "': no scene source");
     return op;
   }
+  supersedeAsyncLoad(name);
+  async_ = op;
+  startLoader();
+  return op;
+}
+
+// One worker at a time: a restart pressed again and again builds at most the
+// scene already on the worker and the newest one, never a pile of them.
+void World::startLoader() {
+  if (building_ || !async_ || async_->started_) return;
+  building_ = async_;
+  building_->started_ = true;
   SceneSource* source = source_.get();
-  async_.push_back(op);
-  loaders_.emplace_back([op, source] {
+  loader_ = std::thread([op = building_, source] {
+    // Exactly 0.9 only once built: whoever sees it finds the scene there in the next poll.
+    static const float kBuilding = std::nextafter(0.9f, 0.0f);
     std::string error;
-    auto scene = source->build(op->sceneName_, [&op](float f) { op->progress_ = 0.9f * std::clamp(f, 0.0f, 1.0f); },
-                               error);
+    auto scene = source->build(
+        op->sceneName_, [&op](float f) { op->progress_ = std::min(0.9f * std::clamp(f, 0.0f, 1.0f), kBuilding); },
+        error);
+    const bool built = scene != nullptr;
     {
       std::lock_guard lock(op->mutex_);
       op->result_ = std::move(scene);
-      op->error_ = error;
+      if (!op->superseded_) op->error_ = error;
     }
-    op->progress_ = op->result_ ? 0.9f : op->progress_.load();
     op->built_ = true;
+    if (built) op->progress_ = 0.9f;
   });
-  return op;
+}
+
+void World::joinLoader() {
+  if (loader_.joinable()) loader_.join();
+}
+
+void World::supersedeAsyncLoad(std::string_view by) {
+  if (!async_) return;
+  std::shared_ptr<AsyncOperation> op = std::move(async_);
+  async_.reset();
+  std::unique_ptr<Scene> released;  // freed outside the lock
+  {
+    std::lock_guard lock(op->mutex_);
+    op->error_ = "replaced by a later load of '" + std::string(by) + "'";
+    op->superseded_ = true;
+    if (op != building_) released = std::move(op->result_);
+  }
+  op->failed_ = true;
+  op->done_ = true;
 }
 
 std::shared_ptr<AsyncOperation> World::loadSceneAsync(int buildIndex) {
@@ -70,42 +108,62 @@ std::shared_ptr<AsyncOperation> World::loadSceneAsync(int buildIndex) {
 }
 
 void World::pollAsyncLoads() {
-  for (size_t i = 0; i < async_.size();) {
-    auto op = async_[i];
-    if (!op->built_) {
-      ++i;
-      continue;
+  if (building_ && building_->built_) {
+    joinLoader();
+    std::unique_ptr<Scene> released;
+    {
+      std::lock_guard lock(building_->mutex_);
+      if (building_->superseded_) released = std::move(building_->result_);
     }
-    std::unique_ptr<Scene> scene;
+    building_.reset();
+  }
+  if (async_ && !async_->started_ && !source_) {
+    std::shared_ptr<AsyncOperation> op = std::move(async_);
+    async_.reset();
     {
       std::lock_guard lock(op->mutex_);
-      if (!op->result_) {
-        op->failed_ = true;
-        op->done_ = true;
-        logError("cannot load scene '" + op->sceneName_ + "': " + op->error_);
-      } else if (op->allowSceneActivation) {
-        scene = std::move(op->result_);
-      }
+      op->error_ = "no scene source";
     }
-    if (!op->done_ && !scene) {
-      ++i;  // built, held at 0.9
-      continue;
-    }
-    async_.erase(async_.begin() + static_cast<long>(i));
-    if (scene) {
-      replaceScene(std::move(scene));
-      op->progress_ = 1.0f;
+    op->failed_ = true;
+    op->done_ = true;
+    logError("cannot load scene '" + op->sceneName_ + "': no scene source");
+  }
+  startLoader();
+  if (!async_ || async_ == building_ || !async_->built_) return;
+
+  std::shared_ptr<AsyncOperation> op = async_;
+  std::unique_ptr<Scene> scene;
+  {
+    std::lock_guard lock(op->mutex_);
+    if (!op->result_) {
+      op->failed_ = true;
       op->done_ = true;
+      logError("cannot load scene '" + op->sceneName_ + "': " + op->error_);
+    } else if (op->allowSceneActivation) {
+      scene = std::move(op->result_);
     }
   }
-  if (async_.empty()) {
-    for (auto& t : loaders_)
-      if (t.joinable()) t.join();
-    loaders_.clear();
+  if (op->done_) {
+    async_.reset();
+    return;
   }
+  if (!scene) {
+    // Held back, and the world holds the only handle: nobody can ever allow it.
+    if (op.use_count() == 2) {
+      logWarning("the load of scene '" + op->sceneName_ +
+                 "' was held back and no one holds it any more; its scene is released");
+      async_.reset();
+    }
+    return;
+  }
+  async_.reset();
+  replaceScene(std::move(scene));
+  op->progress_ = 1.0f;
+  op->done_ = true;
 }
 
 bool World::loadSceneNow(std::string_view name) {
+  supersedeAsyncLoad(name);
   std::string error;
   auto scene = source_ ? source_->build(name, [](float) {}, error) : nullptr;
   if (!source_) error = "no scene source";
@@ -117,7 +175,10 @@ bool World::loadSceneNow(std::string_view name) {
   return true;
 }
 
-void World::activateScene(std::unique_ptr<Scene> scene) { replaceScene(std::move(scene)); }
+void World::activateScene(std::unique_ptr<Scene> scene) {
+  if (scene) supersedeAsyncLoad(scene->name);
+  replaceScene(std::move(scene));
+}
 
 void World::replaceScene(std::unique_ptr<Scene> next) {
   for (auto& s : systems_) s->sceneUnloading(*this);

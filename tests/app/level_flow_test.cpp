@@ -1,9 +1,11 @@
 // A level of the real "GamePlay" scene played from outside through the driver:
 // walking to the door, getting in, driving through a checkpoint, respawning until
 // the lives run out, and a success.
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -144,6 +146,40 @@ TEST_F(LevelFlow, ASuccessCalledByNamePaysUnlocksAndAsksForAds) {
   ASSERT_EQ(ads.size(), before + 2) << ads.dump();
   EXPECT_EQ(ads[before], json({{"operation", "ShowInterstitialAd"}, {"sceneId", 1}}));
   EXPECT_EQ(ads[before + 1], json({{"operation", "ShowBanner"}, {"sceneId", 1}}));
+}
+
+// Restart pressed again and again while the level reloads: the game ends up in one
+// fresh level, which no load of an earlier press replaces afterwards, and the main
+// menu still opens from it.
+TEST_F(LevelFlow, ARestartStormEndsInOneFreshLevelThatStays) {
+  startLevel(2, 0);
+  for (int i = 0; i < 12; ++i) {
+    click("Canvas/HUD/PauseButton");
+    click("Canvas/PauseDialog/Restart");
+    send({{"cmd", "step"}, {"frames", 20}});
+  }
+  // Asynchronous loads build on a worker thread in real time.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (active("Canvas/LoadingScreen") && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    send({{"cmd", "step"}, {"frames", 1}});
+  }
+  ASSERT_FALSE(active("Canvas/LoadingScreen"));
+  EXPECT_FALSE(active("Canvas/PauseDialog"));
+  EXPECT_EQ(scene(), "GamePlay");
+  EXPECT_EQ(send({{"cmd", "scene"}})["timeScale"], 1.0);
+  // Paused in the fresh level; a late load of an earlier press would bring a
+  // level with the dialog closed.
+  click("Canvas/HUD/PauseButton");
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    send({{"cmd", "step"}, {"frames", 5}});
+  }
+  EXPECT_TRUE(active("Canvas/PauseDialog"));
+  click("Canvas/PauseDialog/MainMenu");
+  ASSERT_TRUE(stepUntilScene("Menu"));
+  step(0.1);
+  EXPECT_TRUE(active("Canvas/MainMenuPanel"));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -67,15 +66,6 @@ protected:
     ASSERT_TRUE(drawn.value("ok", false)) << label;
     json hit = send({{"cmd", "tap"}, {"x", drawn["x"]}, {"y", drawn["y"]}});
     EXPECT_TRUE(hit.value("handled", false)) << label << " -> " << hit.dump();
-  }
-
-  // Asynchronous loads build on a worker thread in real time.
-  bool stepUntilScene(const std::string& scene) {
-    for (int i = 0; i < 1000 && this->scene() != scene; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      step(1.0 / 60);
-    }
-    return this->scene() == scene;
   }
 
   bool walkUntilDoorButton() {

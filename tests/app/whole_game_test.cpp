@@ -1,9 +1,7 @@
 // The whole game through the real executable: consent, the main menu, buying a
 // tractor in the garage, picking a level, winning it, coming back with Next, and
 // finding everything kept after a restart.
-#include <chrono>
 #include <filesystem>
-#include <thread>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -18,14 +16,6 @@ class WholeGame : public testing_support::DriverTest {
 protected:
   void setCoins(int coins) {
     send({{"cmd", "setpref"}, {"key", "TotalScore"}, {"type", "int"}, {"value", coins}});
-  }
-  // Asynchronous loads build on a worker thread in real time.
-  bool stepUntilScene(const std::string& name) {
-    for (int i = 0; i < 1000 && scene() != name; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      step(1.0 / 60);
-    }
-    return scene() == name;
   }
 };
 

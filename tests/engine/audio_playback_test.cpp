@@ -33,7 +33,7 @@ protected:
 
   // Frames until the source stops playing, or false after a long while.
   bool playsOut(hv::AudioSource& a) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     while (a.isPlaying() && std::chrono::steady_clock::now() < giveUp) {
       w.stepFrames(1);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/load_gate.h"
 #include "support/probes.h"
 #include "support/temp_content.h"
 #include "support/test_world.h"
@@ -16,6 +17,7 @@ using hv::AsyncOperation;
 using hv::Ref;
 using hv::SceneObject;
 using testing_support::componentAt;
+using testing_support::LoadGate;
 using testing_support::objectAt;
 using testing_support::Probe;
 using testing_support::TempContent;
@@ -45,22 +47,24 @@ protected:
     EXPECT_TRUE((*w)->loadSceneNow("First"));
   }
   hv::World& world() { return w->world(); }
-  // Steps until the operation is built (held or done), bounded by a frame count.
+  // Steps until the operation is built (held or done).
   void stepUntilBuilt(const AsyncOperation& op, std::vector<float>* samples = nullptr) {
-    for (int i = 0; i < 20000 && !op.isDone() && op.progress() < 0.9f; ++i) {
+    EXPECT_TRUE(w->stepUntil([&] {
       if (samples) samples->push_back(op.progress());
-      w->stepFrames(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+      return op.isDone() || op.progress() >= 0.9f;
+    }));
   }
   void stepUntilDone(const AsyncOperation& op) {
-    for (int i = 0; i < 20000 && !op.isDone(); ++i) {
-      w->stepFrames(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    EXPECT_TRUE(w->stepUntil([&] { return op.isDone(); }));
+  }
+  // Builds wait at `gate` from now on; the gate is destroyed (opened) before the world.
+  void holdBuilds() {
+    world().setSceneSource(gate.source(content.dir()));
+    gate.close();
   }
   TempContent content;
   std::unique_ptr<TestWorld> w;
+  LoadGate gate;
 };
 
 TEST_F(Scenes, LoadByNameHappensAtTheEndOfTheFrame) {
@@ -243,6 +247,113 @@ TEST_F(Scenes, AsyncLoadsOfUnknownScenesFail) {
   EXPECT_TRUE(byName->failed());
   EXPECT_EQ(world().currentSceneName(), "First");
   EXPECT_EQ(log.errors().size(), 2u);
+}
+
+// A restart pressed again and again: each request replaces the one before, only
+// the newest is in flight, and every replaced scene is freed, never activated.
+TEST_F(Scenes, ANewAsyncLoadReplacesTheOneInFlight) {
+  const long baseline = SceneObject::liveCount();
+  int loadedEvents = 0;
+  world().onSceneLoaded([&](hv::Scene&) { ++loadedEvents; });
+  holdBuilds();
+  std::vector<std::shared_ptr<AsyncOperation>> ops;
+  for (int i = 0; i < 12; ++i) {
+    ops.push_back(world().loadSceneAsync(i % 2 ? "Big" : "Second"));
+    w->stepFrames(1);
+  }
+  ops.push_back(world().loadSceneAsync("Second"));
+  ASSERT_TRUE(gate.waitUntilStarted(1));
+  EXPECT_EQ(world().asyncLoadInFlight(), ops.back().get());
+  for (size_t i = 0; i + 1 < ops.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(ops[i]->isDone());
+    EXPECT_TRUE(ops[i]->failed());
+    EXPECT_TRUE(ops[i]->superseded());
+    const std::string by = "replaced by a later load of '" + ops[i + 1]->sceneName() + "'";
+    EXPECT_NE(ops[i]->error().find(by), std::string::npos) << ops[i]->error();
+  }
+  EXPECT_FALSE(ops.back()->isDone());
+  gate.open();
+  stepUntilDone(*ops.back());
+  EXPECT_FALSE(ops.back()->failed()) << ops.back()->error();
+  EXPECT_EQ(world().currentSceneName(), "Second");
+  EXPECT_EQ(loadedEvents, 1);
+  EXPECT_TRUE(w->stepUntil([&] { return !world().loaderBusy(); }));
+  // The build already on the worker, then the newest: none of the ones between.
+  EXPECT_EQ(gate.started(), 2);
+  EXPECT_EQ(gate.finished(), 2);
+  EXPECT_EQ(world().asyncLoadInFlight(), nullptr);
+  // "First" (3 objects) gave way to "Second" (1); no built scene is left over.
+  EXPECT_EQ(SceneObject::liveCount(), baseline - 2);
+  ops.clear();
+  EXPECT_EQ(SceneObject::liveCount(), baseline - 2);
+}
+
+// A load built and held back, then replaced: its scene is freed at once.
+TEST_F(Scenes, AHeldLoadReplacedByAnyLaterRequestIsReleased) {
+  struct Case {
+    const char* name;
+    std::function<void(hv::World&)> request;
+  };
+  const std::vector<Case> cases = {
+      {"async", [](hv::World& w) { w.loadSceneAsync("Second"); }},
+      {"ordinary", [](hv::World& w) { w.loadScene("Second"); }},
+      {"now", [](hv::World& w) { w.loadSceneNow("Second"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(world().loadSceneNow("First"));
+    const long baseline = SceneObject::liveCount();
+    auto held = world().loadSceneAsync("Big");
+    held->allowSceneActivation = false;
+    stepUntilBuilt(*held);
+    ASSERT_EQ(held->progress(), 0.9f);
+    EXPECT_EQ(SceneObject::liveCount(), baseline + 3000);
+    c.request(world());
+    EXPECT_TRUE(held->isDone());
+    EXPECT_TRUE(held->superseded());
+    EXPECT_TRUE(w->stepUntil([&] {
+      return world().currentSceneName() == "Second" && !world().asyncLoadInFlight() && !world().loaderBusy();
+    }));
+    // "First" (3 objects) gave way to "Second" (1); the built "Big" is gone.
+    EXPECT_EQ(SceneObject::liveCount(), baseline - 2);
+    held->allowSceneActivation = true;  // too late: it never activates
+    w->stepFrames(3);
+    EXPECT_EQ(world().currentSceneName(), "Second");
+  }
+}
+
+// A load held back whose every handle is gone can never be allowed: freed.
+TEST_F(Scenes, AHeldLoadThatNoOneHoldsIsReleased) {
+  hv::LogCapture log;
+  const long baseline = SceneObject::liveCount();
+  std::weak_ptr<AsyncOperation> watch;
+  {
+    auto op = world().loadSceneAsync("Big");
+    op->allowSceneActivation = false;
+    watch = op;
+    stepUntilBuilt(*op);
+    EXPECT_EQ(SceneObject::liveCount(), baseline + 3000);
+  }
+  w->stepFrames(1);
+  EXPECT_TRUE(watch.expired());
+  EXPECT_EQ(world().asyncLoadInFlight(), nullptr);
+  EXPECT_EQ(SceneObject::liveCount(), baseline);
+  EXPECT_EQ(world().currentSceneName(), "First");
+  ASSERT_EQ(log.warnings().size(), 1u);
+  EXPECT_NE(log.warnings()[0].find("'Big'"), std::string::npos) << log.warnings()[0];
+}
+
+TEST_F(Scenes, AWorldDestroyedWhileAReplacedLoadBuildsWaitsForItsLoader) {
+  holdBuilds();
+  auto first = world().loadSceneAsync("Big");
+  ASSERT_TRUE(gate.waitUntilStarted(1));
+  auto second = world().loadSceneAsync("Second");  // queued behind the worker
+  EXPECT_TRUE(first->superseded());
+  gate.open();
+  w.reset();  // joins the worker; the queued load never starts
+  EXPECT_FALSE(second->isDone());
+  EXPECT_EQ(gate.started(), 1);
 }
 
 TEST_F(Scenes, AWorldDestroyedDuringAnAsyncLoadWaitsForItsLoader) {

@@ -106,11 +106,7 @@ protected:
   WebRequestTest() { hv::WebRequests::of(w.world()).setTransport(hv::curlGet); }
   // Steps frames until the request is done; a bound, not a speed goal.
   void finish(const std::shared_ptr<hv::WebRequest>& op) {
-    for (int i = 0; i < 2000 && !op->isDone(); ++i) {
-      w.stepFrames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(op->isDone()) << op->url();
+    ASSERT_TRUE(w.stepUntil([&] { return op->isDone(); })) << op->url();
   }
   TestWorld w;
 };
@@ -125,7 +121,10 @@ TEST_F(WebRequestTest, AnAnswerArrivesOnTheMainLoop) {
   });
   // The worker may be long done: the result still waits for a frame.
   auto& requests = hv::WebRequests::of(w.world());
-  for (int i = 0; i < 2000 && requests.running() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (requests.running() > 0 && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(requests.running(), 0u);
   EXPECT_FALSE(op->isDone());
   EXPECT_EQ(calls, 0);
   finish(op);
@@ -222,11 +221,7 @@ TEST(WebRequestLifetime, AWorldThatGoesAwayCancelsItsRequests) {
 TEST(WebRequestLifetime, TestWorldsHaveNoNetwork) {
   TestWorld w;
   auto op = hv::WebRequest::get(w.world(), "https://example.org/", 5.0f);
-  for (int i = 0; i < 2000 && !op->isDone(); ++i) {
-    w.stepFrames(1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_TRUE(op->isDone());
+  ASSERT_TRUE(w.stepUntil([&] { return op->isDone(); }));
   EXPECT_FALSE(op->succeeded());
   EXPECT_EQ(op->error(), "no network in tests");
 }

@@ -4,11 +4,10 @@
 // check.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
+#include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <variant>
 
 #include "engine/core/type_info.h"
@@ -21,6 +20,7 @@
 #include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"
 #include "selection_scene.h"
+#include "support/load_gate.h"
 
 using harvona::EnableRespectivePanel;
 using harvona::General;
@@ -57,15 +57,8 @@ protected:
            at(levelPath(i) + "/Rewarded")->activeSelf();
   }
   std::string coinText() { return at(kPanel + "/CoinBar/Coins")->getComponent<hv::Text>()->text; }
-  // Steps frames (giving the loader thread time) until `done` or about two seconds.
-  template <class F>
-  bool stepUntil(F done) {
-    for (int i = 0; i < 2000 && !done(); ++i) {
-      w.stepFrames(1);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
-  }
+  // Steps frames (giving the loader thread time) until `done`.
+  bool stepUntil(const std::function<bool()>& done) { return w.stepUntil(done); }
 };
 
 TEST_F(Missions, LocksComeFromSavedProgressAndAnAbsentKeyIsOpen) {
@@ -140,7 +133,10 @@ struct PlayCase {
   bool plays;
 };
 
-class MissionPlay : public Missions, public ::testing::WithParamInterface<PlayCase> {};
+class MissionPlay : public Missions, public ::testing::WithParamInterface<PlayCase> {
+protected:
+  testing_support::LoadGate gate;  // opened before the world goes
+};
 
 TEST_P(MissionPlay, PlayStartsOnlyALevelOfTheShowingPanel) {
   const PlayCase& c = GetParam();
@@ -172,13 +168,20 @@ TEST_P(MissionPlay, PlayStartsOnlyALevelOfTheShowingPanel) {
   EXPECT_EQ(General::CurrentLevel, c.level);
   EXPECT_EQ(w->prefs().getInt(keys::kEnv), c.finalMode);
   // The coin label stops with the script; the bar fills while the level loads.
+  // The build waits at the gate, so the menu is still there however fast the
+  // worker thread would have been.
   w->prefs().setInt(keys::kTotalScore, 99);
-  w.stepFrames(1);  // the load starts; activation is still held back
+  w->setSceneSource(gate.source(content.tc.dir()));
+  gate.close();
+  w.stepFrames(1);
+  ASSERT_TRUE(gate.waitUntilStarted(1));
+  w.stepFrames(2);
   ASSERT_EQ(w->currentSceneName(), "Menu");
   EXPECT_EQ(coinText(), "40");
   auto& watch = static_cast<BarWatch&>(w->addSystem(std::make_unique<BarWatch>()));
   watch.bar = at(kPanel + "/Loading/Bar/Fill")->getComponent<hv::Image>();
   EXPECT_EQ(watch.bar->fillAmount(), 0.0f);
+  gate.open();
   ASSERT_TRUE(stepUntil([&] { return w->currentSceneName() == "GamePlay"; }));
   EXPECT_GT(watch.fullest, 0.5f);
   EXPECT_TRUE(w->findPath("LevelMarker"));

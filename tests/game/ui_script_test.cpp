@@ -1,7 +1,5 @@
 // The level controller on a small level scene: set-up per level and tractor, the
 // typed objective, the outcome dialogs, the rating popup and the leaving buttons.
-#include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +13,7 @@
 #include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"
 #include "level_fixture.h"
+#include "support/load_gate.h"
 #include "support/test_world.h"
 
 using harvona::EnableRespectivePanel;
@@ -339,16 +338,14 @@ TEST_F(Level, LeavingButtonsShowTheOverlayFillTheBarAndOpenTheirPanel) {
     bar->object().addComponent<FillWitness>();
     FillWitness::last() = -1.0f;
     float last = bar->fillAmount();
-    int frames = 0;
     // The load runs on a worker thread in real time; frames here are far quicker.
-    for (; frames < 5000 && UIScript::instance() == u; ++frames) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      fresh.stepFrames(1);
-      if (UIScript::instance() != u) break;
+    EXPECT_TRUE(fresh.stepUntil([&] {
+      if (UIScript::instance() != u) return true;
       EXPECT_GE(bar->fillAmount(), last);
       EXPECT_LE(bar->fillAmount(), 1.0f);
       last = bar->fillAmount();
-    }
+      return false;
+    }));
     EXPECT_EQ(fresh->currentSceneName(), c.scene);
     // Activation was allowed in the frame that added the held 0.9 to the bar.
     EXPECT_GE(FillWitness::last(), 0.9f);
@@ -357,6 +354,49 @@ TEST_F(Level, LeavingButtonsShowTheOverlayFillTheBarAndOpenTheirPanel) {
       EXPECT_EQ(fresh->time.timeScale, c.timeScaleAfter);
     }
   }
+}
+
+// Objects alive in the process beyond those of the world's scene and kept objects:
+// what a load left behind.
+long strayObjects(hv::World& world) {
+  long inWorld = 0;
+  world.forEachObject([&](hv::SceneObject&) { ++inWorld; }, true);
+  return hv::SceneObject::liveCount() - inWorld;
+}
+
+// Restart pressed again and again while the level reloads, then the main menu:
+// one load in flight at a time, nothing built for a replaced one stays behind.
+TEST_F(Level, ARestartStormLeavesOneLoadAndNoSceneBehind) {
+  TestWorld fresh;
+  testing_support::LoadGate gate;  // opened before `fresh` goes
+  fresh->setSceneSource(gate.source(testing_support::contentDir()));
+  General::CurrentLevel = 1;
+  ASSERT_TRUE(fresh.loadText(level_fixture::text(), "GamePlay"));
+  fresh.stepFrames(1);
+  const long stray = strayObjects(fresh.world());
+  UIScript* u = UIScript::instance();
+  gate.close();
+  for (int i = 0; i < 12; ++i) {
+    u->Btn_Paused();
+    u->Btn_Restart();
+    fresh.stepFrames(20);
+    ASSERT_EQ(UIScript::instance(), u);
+    ASSERT_NE(fresh->asyncLoadInFlight(), nullptr);
+  }
+  ASSERT_TRUE(gate.waitUntilStarted(1));
+  EXPECT_EQ(gate.started(), 1);  // the rest wait for the worker, each replacing the last
+  gate.open();
+  ASSERT_TRUE(fresh.stepUntil([&] { return UIScript::instance() && UIScript::instance() != u; }));
+  ASSERT_TRUE(fresh.stepUntil([&] { return !fresh->loaderBusy(); }));
+  EXPECT_EQ(gate.started(), 2);
+  EXPECT_EQ(fresh->currentSceneName(), "GamePlay");
+  EXPECT_EQ(fresh->asyncLoadInFlight(), nullptr);
+  EXPECT_EQ(strayObjects(fresh.world()), stray);
+
+  UIScript::instance()->Btn_MainMenu();
+  ASSERT_TRUE(fresh.stepUntil([&] { return fresh->currentSceneName() == "Menu"; }));
+  ASSERT_TRUE(fresh.stepUntil([&] { return !fresh->loaderBusy(); }));
+  EXPECT_EQ(strayObjects(fresh.world()), stray);
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // A test that plays the real executable through its driver: a fresh data folder,
 // the process, and the commands the end-to-end suites all use. Every command is
 // expected to succeed; a failed one fails the test with the command and answer.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +21,12 @@ protected:
     game.reset();
     std::filesystem::remove_all(dataDir);
   }
-  // Starts (or starts again) the program on the same data folder.
-  void launch() { game = std::make_unique<DriverProcess>(dataDir); }
+  // Starts (or starts again) the program on the same data folder; a game still
+  // running is ended first, so two never share the saved progress.
+  void launch() {
+    game.reset();
+    game = std::make_unique<DriverProcess>(dataDir);
+  }
 
   nlohmann::json send(const nlohmann::json& c) {
     nlohmann::json a = game->send(c);
@@ -39,6 +45,18 @@ protected:
   }
   nlohmann::json pref(const std::string& key) { return send({{"cmd", "pref"}, {"key", key}})["value"]; }
   std::string scene() { return send({{"cmd", "scene"}})["scene"]; }
+  // Steps a frame at a time until the scene is `name`: asynchronous loads build on
+  // a worker thread in real time, so the wait is bounded by a generous deadline of
+  // real time, never by a count of frames.
+  bool stepUntilScene(const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (scene() != name) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      step(1.0 / 60);
+    }
+    return true;
+  }
   // Loads "GamePlay" for a level and tractor, as the mission selection would.
   // As the mission selection starts it: the mode of the level too, or a city level
   // would look for its route among the off-road ones.

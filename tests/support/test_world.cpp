@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/services/android_standins.h"
 #include "engine/services/web_request.h"
 #include "game/register.h"
@@ -25,6 +28,16 @@ TestWorld::TestWorld(const std::string& dir) {
     r.error = "no network in tests";
     return r;
   });
+}
+
+bool TestWorld::stepUntil(const std::function<bool()>& done, float dt) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    world_->step(dt);
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return true;
 }
 
 bool TestWorld::loadText(const std::string& json, const std::string& name) {

@@ -3,6 +3,7 @@
 // Android bridge records, web requests fail without touching the network), the
 // game's and engine's types registered, fixed-step helpers.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,10 @@ public:
   void stepSeconds(double s, float dt = 1.0f / 60.0f) {
     stepFrames(static_cast<int>(std::ceil(s / dt - 1e-6)), dt);
   }
+  // Steps frames until `done` holds, leaving worker threads time between frames;
+  // false only after a generous minute of real time, so a busy machine is never
+  // taken for a fault.
+  bool stepUntil(const std::function<bool()>& done, float dt = 1.0f / 60.0f);
   // Builds a scene from JSON text (registered component types) and activates it.
   // Fails the calling test when the text does not load.
   bool loadText(const std::string& json, const std::string& name = "Test");
