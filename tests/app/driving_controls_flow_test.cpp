@@ -15,6 +15,8 @@ using nlohmann::json;
 namespace {
 
 constexpr double kPi = 3.14159265358979;
+// A frame at a time: how quickly the player gets in is what is measured.
+constexpr double kFrame = 1.0 / 60;
 const char* kTractor = "Tractors/Tractor0";
 
 class DrivingControlsFlow : public testing_support::DriverTest {
@@ -23,28 +25,19 @@ protected:
     DriverTest::SetUp();
     launch();
   }
-  void hold(const std::string& key, bool down) { send({{"cmd", "hold"}, {"key", key}, {"down", down}}); }
   double time() { return send({{"cmd", "scene"}})["time"]; }
-  template <class F>
-  bool stepUntil(F done, double limit, double slice = 1.0 / 60) {
-    for (double t = 0; t < limit; t += slice) {
-      if (done()) return true;
-      step(slice);
-    }
-    return done();
-  }
   // Walks to the door and gets in at once; true when seated before `by` seconds.
   bool getInQuickly(double by) {
     hold("W", true);
-    bool atDoor = stepUntil([&] { return active("Canvas/DoorButton"); }, 8.0);
+    bool atDoor = stepUntil([&] { return active("Canvas/DoorButton"); }, 8.0, kFrame);
     hold("W", false);
     if (!atDoor) return false;
     click("Canvas/DoorButton");
-    if (!stepUntil([&] { return !active("Canvas/DimPanel"); }, 2.0)) return false;
+    if (!stepUntil([&] { return !active("Canvas/DimPanel"); }, 2.0, kFrame)) return false;
     return time() < by;
   }
   void confirmObjective() {
-    ASSERT_TRUE(stepUntil([&] { return get("Canvas/Objective/Ok", "Button", "interactable").get<bool>(); }, 6.0));
+    ASSERT_TRUE(stepUntil([&] { return get("Canvas/Objective/Ok", "Button", "interactable").get<bool>(); }, 6.0, kFrame));
     click("Canvas/Objective/Ok");
   }
   json position() { return get(kTractor, "Transform", "position"); }
@@ -69,7 +62,7 @@ TEST_F(DrivingControlsFlow, APlayerSeatedBeforeTheLevelsFreezeDrivesOff) {
   startLevel(4, 0);
   ASSERT_TRUE(getInQuickly(4.0)) << "seated at " << time() << " s";
   // Past the freeze: the tractor stays free.
-  ASSERT_TRUE(stepUntil([&] { return time() > 4.5; }, 2.0));
+  ASSERT_TRUE(stepUntil([&] { return time() > 4.5; }, 2.0, kFrame));
   EXPECT_FALSE(get(kTractor, "Body", "isKinematic").get<bool>());
   confirmObjective();
   const json start = position();

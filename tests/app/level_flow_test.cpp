@@ -28,16 +28,6 @@ protected:
     launch();
   }
   json position(const std::string& path) { return get(path, "Transform", "position"); }
-  void hold(const std::string& key, bool down) { send({{"cmd", "hold"}, {"key", key}, {"down", down}}); }
-  // Steps in slices until `done` holds; false once `limit` seconds have passed.
-  template <class F>
-  bool stepUntil(F done, double limit, double slice = 0.05) {
-    for (double t = 0; t < limit; t += slice) {
-      if (done()) return true;
-      step(slice);
-    }
-    return done();
-  }
   // Walks the farmer with a held key until the door button shows or hides.
   bool walkUntilDoorButton(const std::string& key, bool shown) {
     hold(key, true);

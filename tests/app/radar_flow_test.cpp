@@ -32,15 +32,6 @@ protected:
     DriverTest::SetUp();
     launch();
   }
-  void hold(const std::string& key, bool down) { send({{"cmd", "hold"}, {"key", key}, {"down", down}}); }
-  template <class F>
-  bool stepUntil(F done, double limit, double slice = 0.05) {
-    for (double t = 0; t < limit; t += slice) {
-      if (done()) return true;
-      step(slice);
-    }
-    return done();
-  }
   // Walks in, gets in and confirms the objective, as a player would.
   void getIntoTheTractor() {
     hold("W", true);

@@ -23,15 +23,6 @@ protected:
     DriverTest::SetUp();
     launch();
   }
-  void hold(const std::string& key, bool down) { send({{"cmd", "hold"}, {"key", key}, {"down", down}}); }
-  template <class F>
-  bool stepUntil(F done, double limit, double slice = 0.05) {
-    for (double t = 0; t < limit; t += slice) {
-      if (done()) return true;
-      step(slice);
-    }
-    return done();
-  }
   json at(const std::string& path) { return get(path, "Transform", "position"); }
   double along(int car) { return get(kCars + std::to_string(car), "SplineFollower", "distance"); }
   double speed() { return get(kTractor, "CarController", "currentSpeed"); }

@@ -43,6 +43,17 @@ protected:
            const nlohmann::json& value) {
     send({{"cmd", "set"}, {"path", path}, {"component", component}, {"field", field}, {"value", value}});
   }
+  void hold(const std::string& key, bool down) { send({{"cmd", "hold"}, {"key", key}, {"down", down}}); }
+  // Steps game time in slices until `done` holds; false once `limit` seconds of
+  // game time have passed without it.
+  template <class F>
+  bool stepUntil(F done, double limit, double slice = 0.05) {
+    for (double t = 0; t < limit; t += slice) {
+      if (done()) return true;
+      step(slice);
+    }
+    return done();
+  }
   nlohmann::json pref(const std::string& key) { return send({{"cmd", "pref"}, {"key", key}})["value"]; }
   std::string scene() { return send({{"cmd", "scene"}})["scene"]; }
   // Steps a frame at a time until the scene is `name`: asynchronous loads build on
