@@ -318,10 +318,11 @@ def tractor(t):
                       for i in range(8)] + content_models.implement_look(IMPLEMENTS[t])),
         obj("Coupler", active=False, position=[0, 0, -2.2]),                            # 4
         # The trolley has no wheel bodies: the hinge carries it clear of the
-        # ground, so it runs instead of being dragged like a sledge.
+        # ground, so it runs instead of being dragged like a sledge, and its
+        # Trailer keeps it trailing the hitch as wheels would.
         obj("Trolley", [{"type": "Body", "mass": 400.0, "isKinematic": True, "useGravity": False},
                         box((2.0, 1.0, 3.0), (0, 0.5, 0)),
-                        content_transport.trolley_joint("Tractors/Tractor%d" % t)],
+                        content_transport.trolley_joint("Tractors/Tractor%d" % t), {"type": "Trailer"}],
             # In its own space the ground is 0.4 m down, the bed's top 1 m up, the coupler 2.2 m ahead.
             children=content_models.trolley_look(-0.4, 1.0, drawbar=2.2),
             active=False, position=[0, -0.5, -4.4]),                                       # 5
