@@ -482,7 +482,8 @@ def canvas():
         obj("ObjText", [rect((0.5, 0.5), pos=(0, 20), size=(820, 160)), text("", LABEL, INK_SOFT)]),
         ui_button("Ok", "OK", "BtnOk", rect((0.5, 0.5), pos=(0, -140), size=(240, 80)), interactable=False),
     ], active=False)
-    fade = obj("FadeImage", [full_rect(), image([1, 1, 1, 0.6]),
+    # The checkpoint's flash lets every press through to the controls under it.
+    fade = obj("FadeImage", [full_rect(), image([1, 1, 1, 0.6], raycastTarget=False),
                              {"type": "AnimationController", "bools": [],
                               "states": [{"name": "Flash", "default": True, "clip": {"length": 0.6, "loop": False, "tracks": [
                                   {"path": "", "property": "alpha", "keys": [[0, 0.6], [0.5, 0]]},
