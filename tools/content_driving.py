@@ -5,7 +5,7 @@ steering switch, the gear lever and the handbrake (game/level/driving_controls.h
 ``hud(canvas)`` returns the three as children of the driving canvas whose scene
 path is ``canvas``:
 
-* ``SteerSwitch``: a plate left of the pause button; its ``Switch`` carries
+* ``SteerSwitch``: a plate top left beside the hearts; its ``Switch`` carries
   ``ChangeControls`` and shows the steering input a press switches to
   (``sprites/steering_wheel`` while on arrows, ``sprites/steer_arrows`` while on
   the wheel).
@@ -65,7 +65,8 @@ def steer_switch(canvas):
                                                             "method": "ChangeControlsBtn"}]},
                             {"type": "ChangeControls", "controlChanger": path, "arrows": ARROWS_ICON,
                              "steering": WHEEL_ICON}])
-    return obj("SteerSwitch", [_rect((1, 1), pos=(-182, -78), size=(92, 92)), _image(PLATE, raycastTarget=False)],
+    # Top left beside the hearts: top right, Reset shows over it after a checkpoint.
+    return obj("SteerSwitch", [_rect((0, 1), pos=(316, -78), size=(92, 92)), _image(PLATE, raycastTarget=False)],
                [switch])
 
 

@@ -32,32 +32,34 @@ CITY_FIRST = 15
 TRACTORS = 4
 
 # Our own objectives and rewards; off-road levels pay a little less than city ones.
+# Each objective names its level's job: the crop of a field level (crop_of), the
+# trolley and the bay of a haul (is_transport).
 OBJECTIVES = [
-    "Drive through the checkpoints and park the tractor in the yard.",
-    "Follow the arrow over the hill and park by the barn.",
-    "Take the tractor along the field road to the silo.",
-    "Cross the stream by the bridge and park at the farmhouse.",
-    "Bring the tractor to the hay store behind the orchard.",
-    "Drive round the pond and park in the marked bay.",
-    "Follow the track through the woods to the sawmill.",
-    "Climb the mountain road and park at the shepherd's hut.",
-    "Drive past the windmill and park by the well.",
-    "Take the long road round the fields to the market.",
-    "Follow the fence line and park at the stables.",
-    "Drive down to the river meadow and park by the boat house.",
-    "Cross the valley and park at the dairy.",
-    "Follow the checkpoints through the vineyard to the press house.",
-    "Drive to the grain store at the end of the valley.",
-    "Drive through town and park at the farmers' market.",
-    "Take the ring road and park at the feed store.",
-    "Follow the arrow through the old town to the mill.",
-    "Drive over the bridge and park at the warehouse.",
-    "Cross the square and park behind the town hall.",
-    "Take the high street to the tractor dealer.",
-    "Follow the avenue and park at the garden centre.",
-    "Drive past the station and park at the loading yard.",
-    "Take the harbour road and park at the fish market.",
-    "Drive across town and park at the county show.",
+    "Drive through the checkpoint and work the wheat field by the yard.",
+    "Follow the arrow over the hill and work the wheat field by the barn.",
+    "Take the tractor along the field road and work the wheat field.",
+    "Cross the stream by the bridge and work the wheat field.",
+    "Couple the trolley and park it at the hay store behind the orchard.",
+    "Drive round the pond and work the sunflower field.",
+    "Follow the track through the woods and work the sunflower field.",
+    "Climb the hill road and work the sunflower field by the hut.",
+    "Drive past the windmill and work the sunflower field by the well.",
+    "Couple the trolley and park it in the market bay round the fields.",
+    "Follow the fence line and work the corn field by the stables.",
+    "Drive down to the river meadow and work the corn field.",
+    "Cross the valley and work the corn field by the dairy.",
+    "Follow the checkpoints through the vineyard and work the corn field.",
+    "Couple the trolley and park it at the grain store down the valley.",
+    "Drive through town and work the rice field past the cross street.",
+    "Take the ring road and work the rice field by the feed store.",
+    "Follow the arrow through the old town and work the rice field.",
+    "Drive over the cross street and work the rice field by the mill.",
+    "Couple the trolley, cross the square and park it behind the town hall.",
+    "Take the high street and work the cotton field by the dealer.",
+    "Follow the avenue and work the cotton field by the garden centre.",
+    "Drive past the station and work the cotton field by the yard.",
+    "Take the harbour road and work the cotton field by the market.",
+    "Couple the trolley and park it at the county show across town.",
 ]
 REWARDS = [500 + 100 * i if i < CITY_FIRST else 1200 + 150 * (i - CITY_FIRST) for i in range(LEVELS)]
 IMPLEMENTS = ["Plougher", "Seeder", "Sprayer", "Harvester"]
@@ -316,10 +318,11 @@ def tractor(t):
                       for i in range(8)] + content_models.implement_look(IMPLEMENTS[t])),
         obj("Coupler", active=False, position=[0, 0, -2.2]),                            # 4
         # The trolley has no wheel bodies: the hinge carries it clear of the
-        # ground, so it runs instead of being dragged like a sledge.
+        # ground, so it runs instead of being dragged like a sledge, and its
+        # Trailer keeps it trailing the hitch as wheels would.
         obj("Trolley", [{"type": "Body", "mass": 400.0, "isKinematic": True, "useGravity": False},
                         box((2.0, 1.0, 3.0), (0, 0.5, 0)),
-                        content_transport.trolley_joint("Tractors/Tractor%d" % t)],
+                        content_transport.trolley_joint("Tractors/Tractor%d" % t), {"type": "Trailer"}],
             # In its own space the ground is 0.4 m down, the bed's top 1 m up, the coupler 2.2 m ahead.
             children=content_models.trolley_look(-0.4, 1.0, drawbar=2.2),
             active=False, position=[0, -0.5, -4.4]),                                       # 5
@@ -479,7 +482,8 @@ def canvas():
         obj("ObjText", [rect((0.5, 0.5), pos=(0, 20), size=(820, 160)), text("", LABEL, INK_SOFT)]),
         ui_button("Ok", "OK", "BtnOk", rect((0.5, 0.5), pos=(0, -140), size=(240, 80)), interactable=False),
     ], active=False)
-    fade = obj("FadeImage", [full_rect(), image([1, 1, 1, 0.6]),
+    # The checkpoint's flash lets every press through to the controls under it.
+    fade = obj("FadeImage", [full_rect(), image([1, 1, 1, 0.6], raycastTarget=False),
                              {"type": "AnimationController", "bools": [],
                               "states": [{"name": "Flash", "default": True, "clip": {"length": 0.6, "loop": False, "tracks": [
                                   {"path": "", "property": "alpha", "keys": [[0, 0.6], [0.5, 0]]},

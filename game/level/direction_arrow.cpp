@@ -4,6 +4,7 @@
 #include "engine/core/world.h"
 #include "game/level/checkpoints.h"
 #include "game/level/level_support.h"
+#include "game/level/minimap/minimap.h"
 #include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"
 
@@ -50,6 +51,11 @@ void DirectionArrow::onUpdate() {
   icon = next;
 
   if (once) return;
+  // A marker the tractor passed beside stays in the world, but the radar's star
+  // is for the next checkpoint alone.
+  if (placed_)
+    for (MapMarker* m : placed_->getComponentsInChildren<MapMarker>(true)) m->isActive = false;
+  placed_ = nullptr;
   hv::SceneObject* parking = world().findWithTag("parkingg");
   if (!parking) return warnOnce(warnedNoParking_, "no object tagged \"parkingg\"; no marker placed");
   const glm::vec3 d = parking->transform().position() - nextPos;
@@ -57,6 +63,7 @@ void DirectionArrow::onUpdate() {
   if (!arrowIcon) return warnOnce(warnedNoTemplate_, "no marker template (arrowIcon)");
   hv::SceneObject& marker = world().instantiate(*arrowIcon);
   marker.transform().setPositionAndRotation(nextPos, next->transform().rotation());
+  placed_ = &marker;
   once = true;
 }
 

@@ -33,6 +33,8 @@ private:
   // Content faults are reported once, not every frame.
   void warnOnce(bool& flag, const std::string& text);
 
+  // The marker placed last: passed, it no longer shows as the next on the radar.
+  hv::Ref<hv::SceneObject> placed_;
   bool warnedNoChain_ = false;
   bool warnedNoTarget_ = false;
   bool warnedRouteEnd_ = false;

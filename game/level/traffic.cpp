@@ -12,7 +12,16 @@ namespace harvona {
 
 namespace {
 const char* const kIgnoredName = "Cube";
+
+// The outermost body above a collider's own: a tractor with the trolley it tows
+// and the load on that trolley, which are bodies of their own beneath it.
+hv::Body* vehicleOf(hv::Body* body) {
+  hv::Body* outer = body;
+  for (hv::Transform* t = body ? body->transform().parent() : nullptr; t; t = t->parent())
+    if (auto* b = t->object().getComponent<hv::Body>()) outer = b;
+  return outer;
 }
+}  // namespace
 
 // ---------------------------------------------------------------- Traffic
 
@@ -38,7 +47,7 @@ void Traffic::onDisable() {
 void Traffic::onTriggerEnter(hv::Collider& other) {
   if (!stopsFor(other)) return;
   std::erase_if(inside_, [](const Inside& i) { return !i.collider; });
-  inside_.push_back({&other, other.attachedBody()});
+  inside_.push_back({&other, vehicleOf(other.attachedBody())});
   if (auto* follower = object().getComponent<hv::splines::SplineFollower>()) follower->pause(0.0f);
 }
 

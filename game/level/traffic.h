@@ -12,8 +12,9 @@ namespace harvona {
 // On a traffic vehicle with a SplineFollower and a trigger volume ahead of it:
 // stops when something enters the volume and drives on when something leaves.
 // There is no count: the first thing to leave resumes, even with another still
-// inside. A thing is a body with all its colliders (a tractor's chassis and its
-// implement leave together, when the last of them does). Objects named "Cube"
+// inside. A thing is a body with all its colliders and the bodies beneath it (a
+// tractor's chassis, implement, trolley and load leave together, when the last
+// of them does). Objects named "Cube"
 // are ignored both ways, and so are colliders that can never leave (static
 // scenery: the ground, roads, checkpoints) and other triggers (another
 // vehicle's volume, a door zone): stopping for them would hold it for good.
@@ -28,8 +29,9 @@ public:
 private:
   bool stopsFor(hv::Collider& other) const;
 
-  // What entered and counted, with its body, so that its leaving counts too when
-  // it leaves by being switched off (no longer on its body by then).
+  // What entered and counted, with the outermost body it belongs to, so that its
+  // leaving counts too when it leaves by being switched off (no longer on its
+  // body by then).
   struct Inside {
     hv::Ref<hv::Collider> collider;
     hv::Ref<hv::Body> body;

@@ -4,6 +4,7 @@
 #include "packages/vehicle/driving_camera.h"
 #include "packages/vehicle/driving_controls.h"
 #include "packages/vehicle/engine_sound.h"
+#include "packages/vehicle/trailer.h"
 
 namespace hv::vehicle {
 
@@ -12,6 +13,7 @@ void registerVehicleTypes() {
   r.add(CarController::staticType());
   r.add(DrivingCamera::staticType());
   r.add(EngineSound::staticType());
+  r.add(Trailer::staticType());
   registerDrivingControlTypes();
 }
 

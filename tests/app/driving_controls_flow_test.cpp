@@ -147,4 +147,20 @@ TEST_F(DrivingControlsFlow, TheSteeringChosenInOneLevelIsTheNextLevelsToo) {
   EXPECT_EQ(send({{"cmd", "static"}, {"name", "ChangeControls.controlType"}})["value"], 1);
 }
 
+// The white flash over the screen as a checkpoint is passed lasts 0.6 s; a press on
+// a pedal or the lever in it must still reach the control.
+TEST_F(DrivingControlsFlow, TheCheckpointFlashLetsPressesThroughToTheControls) {
+  startLevel(4, 0);
+  ASSERT_TRUE(getInQuickly(10.0));
+  confirmObjective();
+  hold("W", true);
+  ASSERT_TRUE(stepUntil([&] { return active("Canvas/FadeImage"); }, 15.0));
+  hold("W", false);
+  for (const char* control : {"DriveCanvas/Brake", "DriveCanvas/Throttle", "DriveCanvas/GearLever"}) {
+    const json at = send({{"cmd", "where"}, {"path", control}});
+    EXPECT_EQ(send({{"cmd", "hit"}, {"x", at["x"]}, {"y", at["y"]}})["handler"], std::string(control));
+  }
+  EXPECT_TRUE(active("Canvas/FadeImage")) << "still flashing";
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 // Screen places come from `where` (the layout): the icons' colours are too dark
 // and faded for the `drawn` probe's two-tint test.
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +126,33 @@ TEST_F(RadarFlow, TheNextCheckpointShowsInItsDirectionWhileDriving) {
   Look close = look();
   EXPECT_LT(close.worldAngle, 3.0);
   EXPECT_NEAR(close.iconRadius, close.distance / near * close.rim, 0.05);
+}
+
+// Level 4: two checkpoints, then the bay. A checkpoint passed beside its marker
+// (the world marker stays where it was) no longer shows as the next one.
+TEST_F(RadarFlow, OnlyTheNextCheckpointShowsAsNextOnceOneIsPassed) {
+  startLevel(4, 0);
+  getIntoTheTractor();
+  // Through the first gate at its left end, clear of the marker at its middle.
+  const json first = position("Destinations/OffRoad/Dest4/Point0");
+  hold("W", true);
+  ASSERT_TRUE(stepUntil([&] { return get("Tractors/Tractor0", "forReSpawn", "arrowCount").get<int>() == 1; }, 15.0));
+  ASSERT_GT(std::abs(position("Tractors/Tractor0")[0].get<double>() - first[0].get<double>()), 3.0);
+  step(1.0);
+  hold("W", false);
+  std::vector<std::string> stars;
+  const json icons = send({{"cmd", "find"}, {"name", "Marker"}})["matches"];
+  for (const json& m : icons) {
+    const std::string icon = m["path"];
+    if (m["activeInHierarchy"].get<bool>() && get(icon, "Image", "sprite") == "sprites/radar_next") stars.push_back(icon);
+  }
+  ASSERT_EQ(stars.size(), 1u) << "one star, at the next checkpoint";
+  const json next = position("Destinations/OffRoad/Dest4/Point1");
+  const json tractor = position("Tractors/Tractor0");
+  const json at = get(stars[0], "UiRect", "anchoredPosition");
+  EXPECT_LT(angleBetween(at[0].get<double>(), at[1].get<double>(), next[0].get<double>() - tractor[0].get<double>(),
+                         next[2].get<double>() - tractor[2].get<double>()),
+            3.0);
 }
 
 }  // namespace

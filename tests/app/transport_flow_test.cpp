@@ -112,6 +112,34 @@ TEST_F(TransportFlow, CoupleHaulAndParkWithTheBayLeftAndReenteredOnce) {
   EXPECT_TRUE(get("Levels/Level4/ParkingBay", "Parking", "lvlCompleteFlag").get<bool>());
 }
 
+// Its yaw about the hitch, in degrees from the tractor's, -180..180.
+double relativeYaw(double tractor, double trolley) { return std::remainder(trolley - tractor, 360.0); }
+
+TEST_F(TransportFlow, TheTrolleyTrailsTheTractorAfterATurn) {
+  couple();
+  step(0.6);  // the coupling's hold is over
+  ASSERT_TRUE(drive(8.0, [&] { return z() > 3.0; }, 10.0));
+  // A short turn to the right, then straight on.
+  set(kTractor, "CarController", "steer", 1.0);
+  set(kTractor, "CarController", "throttle", 0.4);
+  set(kTractor, "CarController", "brake", 0.0);
+  step(0.6);
+  set(kTractor, "CarController", "steer", 0.0);
+  auto relative = [&] {
+    return relativeYaw(get(kTractor, "Transform", "rotation")[1].get<double>(),
+                                     get(kTractor + "/Trolley", "Transform", "rotation")[1].get<double>());
+  };
+  ASSERT_GT(std::abs(relative()), 3.0) << "the turn has swung the trolley out";
+  // A trolley on wheels follows its hitch back into line and stays there.
+  double worst = 0;
+  for (double t = 0; t < 8.0; t += 0.1) {
+    step(0.1);
+    if (t > 4.0) worst = std::max(worst, std::abs(relative()));
+  }
+  EXPECT_GT(z(), 12.0) << "it drove on";
+  EXPECT_LT(worst, 8.0) << "the trolley swung on about the hitch";
+}
+
 TEST_F(TransportFlow, CargoOnTheGroundEightTimesFailsTheLevel) {
   couple();
   step(0.6);

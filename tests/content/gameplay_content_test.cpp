@@ -2,7 +2,9 @@
 // "GamePlay" scene: array lengths, child layouts, tags and names.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <string>
 
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
@@ -211,6 +213,34 @@ TEST_F(GamePlayContent, EveryTrafficVehicleHasItsPathAndItsVolumeAhead) {
     for (hv::SceneObject* v : vehicles)
       for (const hv::SceneObject* p = v->parent(); p; p = p->parent()) inside += p == env;
     EXPECT_GT(inside, 0) << "no traffic on level " << level;
+  }
+}
+
+// A player reads the objective to know the job: a field level's names its crop's
+// field, a haul's the trolley and where to park it.
+TEST_F(GamePlayContent, EveryObjectiveNamesItsLevelsJob) {
+  auto* ui = first<harvona::UIScript>();
+  ASSERT_TRUE(ui && ui->LevelsParent);
+  ASSERT_EQ(ui->objTextArray.size(), 25u);
+  for (int level = 0; level < 25; ++level) {
+    const std::string& goal = ui->objTextArray[level];
+    SCOPED_TRACE(std::to_string(level) + ": " + goal);
+    hv::SceneObject* group = ui->LevelsParent->child(level);
+    std::string crop;
+    for (int i = 0; i < group->childCount(); ++i) {
+      const std::string& name = group->child(i)->name();
+      const auto area = name.find("AREA");
+      if (area != std::string::npos && area + 4 == name.size()) crop = name.substr(0, area);
+    }
+    if (!crop.empty()) {
+      crop[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(crop[0])));
+      EXPECT_NE(goal.find(crop + " field"), std::string::npos);
+      EXPECT_EQ(goal.find("park"), std::string::npos) << "a field level is won in the field";
+    } else {
+      ASSERT_TRUE(group->find("ParkingBay"));
+      EXPECT_NE(goal.find("trolley"), std::string::npos);
+      EXPECT_NE(goal.find("park"), std::string::npos);
+    }
   }
 }
 

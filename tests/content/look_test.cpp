@@ -226,4 +226,36 @@ TEST_F(Look, ButtonsLieOnTheScreenAndOnePanelsButtonsDoNotOverlap) {
   }
 }
 
+// The driving controls and the level HUD's buttons show together on two canvases:
+// a control under a button takes no press, and a press meant for it lands on the
+// button (the steering switch once stood under Reset, which respawns).
+TEST_F(Look, NoDrivingControlLiesUnderOrOverAHudButton) {
+  auto scene = build("GamePlay");
+  ASSERT_TRUE(scene);
+  const hv::SceneObject *hud = nullptr, *drive = nullptr;
+  for (auto& r : scene->roots) {
+    if (r->name() == "Canvas") hud = r->find("HUD");
+    if (r->name() == "DriveCanvas") drive = r.get();
+  }
+  ASSERT_TRUE(hud && drive);
+  std::vector<const hv::SceneObject*> buttons, controls;
+  forEachObject(*hud, [&](const hv::SceneObject& o) {
+    if (o.getComponent<hv::Button>() && o.getComponent<hv::UiRect>()) buttons.push_back(&o);
+  });
+  forEachObject(*drive, [&](const hv::SceneObject& o) {
+    const bool control = o.getComponent<hv::Button>() || o.getComponent("Scrollbar") || o.getComponent("SteeringWheel");
+    if (control && o.getComponent<hv::UiRect>()) controls.push_back(&o);
+  });
+  ASSERT_GT(buttons.size(), 4u);
+  ASSERT_GT(controls.size(), 5u);
+  for (glm::vec2 screen : {glm::vec2(1280, 720), glm::vec2(1280, 960), glm::vec2(1560, 720)}) {
+    SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
+    for (const hv::SceneObject* b : buttons)
+      for (const hv::SceneObject* c : controls)
+        EXPECT_FALSE(overlap(b->getComponent<hv::UiRect>()->screenRect(screen),
+                             c->getComponent<hv::UiRect>()->screenRect(screen)))
+            << c->path() << " and " << b->path();
+  }
+}
+
 }  // namespace

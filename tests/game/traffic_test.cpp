@@ -17,8 +17,9 @@ using testing_support::TestWorld;
 
 constexpr float kStep = 0.02f;
 
-// A car on a straight road along +x, its volume 2..6 m ahead; three movable
-// blocks (kinematic, moved by hand) parked well away; on the way a kerb (static),
+// A car on a straight road along +x, its volume 2..6 m ahead; movable blocks
+// (kinematic, moved by hand) parked well away, one a rig towing a trolley with a
+// load on it; on the way a kerb (static),
 // a checkpoint (static trigger) and a door zone (a trigger on a body).
 const char* kRoad = R"({"objects": [
   {"name": "Road", "components": [{"type": "SplinePath", "closed": false, "points": [[0, 1, 0], [200, 1, 0]]}]},
@@ -35,6 +36,12 @@ const char* kRoad = R"({"objects": [
      {"type": "BoxCollider", "size": [1, 1, 1]}]}]},
   {"name": "Trolley", "position": [0, 1, 60], "components": [
     {"type": "Body", "isKinematic": true, "useGravity": false}, {"type": "BoxCollider", "size": [2, 2, 2]}]},
+  {"name": "Rig", "position": [0, 1, 80], "components": [
+    {"type": "Body", "isKinematic": true, "useGravity": false}, {"type": "BoxCollider", "size": [2, 2, 2]}],
+   "children": [{"name": "Towed", "position": [-3, 0, 0], "components": [
+     {"type": "Body", "isKinematic": true, "useGravity": false}, {"type": "BoxCollider", "size": [2, 2, 2]}],
+     "children": [{"name": "Load", "position": [-1.5, 0.3, 0], "components": [
+       {"type": "Body", "isKinematic": true, "useGravity": false}, {"type": "BoxCollider", "size": [0.6, 0.6, 0.6]}]}]}]},
   {"name": "Cube", "position": [0, 1, 70], "components": [
     {"type": "Body", "isKinematic": true, "useGravity": false}, {"type": "BoxCollider", "size": [2, 2, 2]}]},
   {"name": "Kerb", "position": [40, 1, 0], "components": [{"type": "BoxCollider", "size": [1, 1, 1]}]},
@@ -83,6 +90,20 @@ TEST(Traffic, AVehicleHasLeftWhenItsLastColliderHas) {
   r.put("Tractor", true, 3.5f);  // the chassis is through, the implement still inside
   EXPECT_TRUE(r.car->paused());
   r.put("Tractor", true, 6.0f);
+  EXPECT_FALSE(r.car->paused());
+}
+
+// A tractor's coupled trolley and its load are bodies of their own beneath it: the
+// tractor through first must not set the car going into the trolley still there.
+TEST(Traffic, ATractorHasLeftWhenWhatItTowsHasToo) {
+  Road r;
+  r.put("Rig", true, 1.5f);  // the tractor and its trolley, load and all, in the volume
+  ASSERT_TRUE(r.car->paused());
+  r.put("Rig", true, 3.5f);  // the tractor is through; the trolley and the load are not
+  EXPECT_TRUE(r.car->paused());
+  r.put("Rig", true, 6.2f);  // only the load's corner still inside
+  EXPECT_TRUE(r.car->paused());
+  r.put("Rig", true, 9.0f);
   EXPECT_FALSE(r.car->paused());
 }
 
