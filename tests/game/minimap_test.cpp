@@ -237,6 +237,17 @@ TEST_F(Minimap, NorthUpTurnsTheArrowRotateModeTurnsTheMap) {
   EXPECT_NEAR(screenDirection().y, 0.0f, 1e-3f);
 }
 
+// An icon wider than the map has no room to move: it sits in the centre rather
+// than on the side away from what it marks.
+TEST_F(Minimap, AnIconWiderThanTheMapStaysInTheCentre) {
+  json thing = marked("Thing", {5, 0, 0});
+  thing["components"][0]["markerSize"] = 2.0f * kRadius + 40.0f;
+  ASSERT_TRUE(load({{}, 1, 0.0f, {thing}}));
+  w.stepFrames(2);
+  ASSERT_TRUE(marker().isVisible());
+  EXPECT_EQ(iconAt(), glm::vec2(0.0f));
+}
+
 // A marker made before the radar in the scene still finds it.
 TEST_F(Minimap, AMarkerAheadOfTheRadarInTheSceneIsPlacedAsAnyOther) {
   Scene s{{}, 1, 0.0f, {marked("Thing", {9.9f, 0, 0})}};
