@@ -119,6 +119,33 @@ TEST_F(MinimapContent, CheckpointsBaysTrolleysTrafficAndTheNextCheckpointsMarker
   EXPECT_GT(trolleys, 0);
 }
 
+// The next point of the route sits on the rim, pointing the way, for the first
+// half of every leg at least, and never drops off the radar.
+TEST_F(MinimapContent, EveryLegOfEveryRouteStartsOnTheRimAndStaysOnTheRadar) {
+  auto* map = first<harvona::MapCanvasController>();
+  auto* ui = first<harvona::UIScript>();
+  auto* arrow = first<harvona::DirectionArrow>();
+  ASSERT_TRUE(map && ui && arrow && ui->posParent);
+  const float near = map->radarDistance * map->scale, far = map->maxRadarDistance * map->scale;
+  ASSERT_GT(near, 0.0f);
+  const auto ground = [](glm::vec3 a, glm::vec3 b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); };
+  for (int level = 0; level < 25; ++level) {
+    SCOPED_TRACE(testing::Message() << "level " << level);
+    hv::SceneObject* holder = level < 15 ? arrow->finalDest_OffRoad[level].get() : arrow->finalDest_City[level - 15].get();
+    ASSERT_TRUE(holder && level < ui->posParent->childCount());
+    glm::vec3 from = ui->posParent->child(level)->transform().position();
+    for (int i = 0; i < holder->childCount(); ++i) {
+      const glm::vec3 to = holder->child(i)->transform().position();
+      const float leg = ground(from, to);
+      EXPECT_GE(leg, 2.0f * near) << "leg to " << holder->child(i)->path() << " is " << leg << " m";
+      if (!map->hideOutOfRadius) {
+        EXPECT_LE(leg, far) << "leg to " << holder->child(i)->path();
+      }
+      from = to;
+    }
+  }
+}
+
 // Wherever the window's shape puts the controls, none lies over the radar, and
 // the radar keeps its distance from the screen's edges.
 TEST_F(MinimapContent, TheRadarLiesClearOfTheControlsOnEveryScreenShape) {

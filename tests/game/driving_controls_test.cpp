@@ -1,10 +1,12 @@
 // The level's driving HUD: the steering switch kept across levels, the gear lever's
 // zones and snaps, and the handbrake that the button, Space and a pad hold together.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/log.h"
 #include "engine/physics/body.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scrollbar.h"
@@ -69,7 +71,15 @@ TEST_F(SteeringSwitch, TheFirstLevelUsesArrowsAndOnePressCarriesTheWheelIntoTheN
   EXPECT_TRUE(shown("Drive/Arrows"));
   EXPECT_FALSE(shown("Drive/Wheel"));
 
+  // Kept for the run only: a press saves nothing.
+  const auto saved = [&] {
+    std::vector<std::pair<std::string, int>> all;
+    for (const std::string& k : w->prefs().keys()) all.emplace_back(k, w->prefs().getInt(k));
+    return all;
+  };
+  const auto before = saved();
   ASSERT_TRUE(w->findPath("Switch")->getComponent<hv::Button>()->click());
+  EXPECT_EQ(saved(), before);
   EXPECT_EQ(ChangeControls::controlType, 1);
   EXPECT_EQ(ControllerMode::mobileController, ControllerMode::Wheel);
   EXPECT_EQ(icon(), kArrowsIcon);
@@ -261,6 +271,29 @@ TEST_F(Handbrake, TheButtonSpaceAndAPadHoldOneBrake) {
                                          << e.source;
     }
   }
+}
+
+// A saved choice of a tractor the level does not have: the brake holds nothing,
+// the level says why, and the brake leaves every tractor as it is.
+TEST(HandbrakeWithoutTractor, ASavedTractorBeyondTheLevelsFreezesNothing) {
+  harvona::General::CurrentLevel = 3;
+  TestWorld w;
+  w->prefs().setInt(harvona::keys::kSelectedVehicle, 7);
+  hv::LogCapture log;
+  ASSERT_TRUE(w.loadText(brakeScene().dump(), "GamePlay"));
+  w->findPath("Handbrake")->setActive(true);
+  auto* brake = w->findPath("Handbrake")->getComponent<HANDBREAK>();
+  ASSERT_TRUE(brake);
+  EXPECT_FALSE(brake->playerCar);
+  EXPECT_TRUE(log.contains("\"SelectedVehicle\" is 7, no tractor"));
+  auto* body = w->findPath("Tractors/Tractor0")->getComponent<hv::Body>();
+  const bool before = body->isKinematic();
+  brake->pointer_down();
+  w.stepFrames(2);
+  EXPECT_EQ(body->isKinematic(), before);
+  brake->pointer_up();
+  EXPECT_EQ(body->isKinematic(), before);
+  harvona::General::CurrentLevel = 0;
 }
 
 TEST_F(Handbrake, HiddenWhileHeldItLetsGo) {

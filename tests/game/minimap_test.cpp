@@ -76,6 +76,7 @@ struct Scene {
   int controllers = 1;
   float tractorYaw = 0.0f;  // the chosen tractor, Tractor1
   std::vector<json> things;
+  bool thingsFirst = false;  // the marked objects ahead of the radar in the scene
 };
 
 std::string sceneText(const Scene& s) {
@@ -87,7 +88,7 @@ std::string sceneText(const Scene& s) {
       {{"name", "Tractor0"}, {"position", vec({50, 0, 50})}},
       {{"name", "Tractor1"}, {"rotation", vec({0, s.tractorYaw, 0})}},
   });
-  for (const json& t : s.things) objects.push_back(t);
+  for (const json& t : s.things) objects.insert(s.thingsFirst ? objects.begin() : objects.end(), t);
   return json{{"objects", objects}}.dump();
 }
 
@@ -234,6 +235,31 @@ TEST_F(Minimap, NorthUpTurnsTheArrowRotateModeTurnsTheMap) {
   EXPECT_NEAR(std::abs(map().mapRect->rotation), 180.0f, 1e-3f);
   EXPECT_NEAR(screenDirection().x, -0.5f * kRim, 1e-3f) << "east, with the tractor facing south, is to its left";
   EXPECT_NEAR(screenDirection().y, 0.0f, 1e-3f);
+}
+
+// An icon wider than the map has no room to move: it sits in the centre rather
+// than on the side away from what it marks.
+TEST_F(Minimap, AnIconWiderThanTheMapStaysInTheCentre) {
+  json thing = marked("Thing", {5, 0, 0});
+  thing["components"][0]["markerSize"] = 2.0f * kRadius + 40.0f;
+  ASSERT_TRUE(load({{}, 1, 0.0f, {thing}}));
+  w.stepFrames(2);
+  ASSERT_TRUE(marker().isVisible());
+  EXPECT_EQ(iconAt(), glm::vec2(0.0f));
+}
+
+// A marker made before the radar in the scene still finds it.
+TEST_F(Minimap, AMarkerAheadOfTheRadarInTheSceneIsPlacedAsAnyOther) {
+  Scene s{{}, 1, 0.0f, {marked("Thing", {9.9f, 0, 0})}};
+  s.thingsFirst = true;
+  ASSERT_TRUE(load(s));
+  ASSERT_EQ(w->currentScene()->roots.front()->name(), "Thing");
+  w.stepFrames(2);
+  ASSERT_TRUE(w->findPath("Thing"));
+  ASSERT_TRUE(marker().MarkerImage());
+  EXPECT_TRUE(marker().isVisible());
+  EXPECT_NEAR(iconAt().x, 0.99f * kRim, 1e-3f);
+  EXPECT_NEAR(iconAt().y, 0.0f, 1e-3f);
 }
 
 TEST_F(Minimap, ADestroyedMarkerTakesItsIconAlong) {

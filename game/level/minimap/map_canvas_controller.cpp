@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -100,7 +101,9 @@ void MapCanvasController::checkIn(MapMarker& marker) {
   direction = length > kNoDirection ? direction / length : glm::vec2(0.0f);
   // A radar distance of 0 would divide by 0: everything in range sits on the rim.
   const float share = near > 0.0f ? placed / near : 1.0f;
-  marker.setLocalPos(direction * (share * (innerMapRadius - 0.5f * marker.markerSize)));
+  // An icon wider than the map would land on the far side: no room, the centre.
+  const float reach = std::max(innerMapRadius - 0.5f * marker.markerSize, 0.0f);
+  marker.setLocalPos(direction * (share * reach));
   marker.setOpacity(opacity);
 }
 
