@@ -67,9 +67,11 @@ def _polyline_pose(pts, distance):
 
 
 def volume_box():
-    """The trigger ahead of a car, in the car's space (it faces +z)."""
+    """The trigger ahead of a car, in the car's space (it faces +z). It watches
+    bodies only: the cars stop for nothing static, and the town's scenery it drives
+    past would otherwise cost contact tests every step."""
     height = CAR_HEIGHT - VOLUME_FLOOR
-    return {"type": "BoxCollider", "isTrigger": True, "size": [VOLUME_WIDTH, height, AHEAD],
+    return {"type": "BoxCollider", "isTrigger": True, "bodiesOnly": True, "size": [VOLUME_WIDTH, height, AHEAD],
             "center": [0, VOLUME_FLOOR + height / 2, CAR_LENGTH / 2 + GAP + AHEAD / 2]}
 
 
@@ -90,7 +92,8 @@ BUMP_HEIGHT = 0.2
 
 def speed_bump(x, z):
     """A hump across one lane, solid and tall enough to reach into a passing car's
-    volume; named "Cube", so the traffic never stops for it."""
+    volume; named "Cube", so the traffic would never stop for it even as a body (as
+    static scenery the volume does not watch it at all)."""
     return obj("Cube", [{"type": "BoxCollider", "size": [0.6, BUMP_HEIGHT, 3.4], "center": [0, BUMP_HEIGHT / 2, 0]}],
                # Half a cylinder lying across the lane shows.
                [part("Look", "cylinder", (0, 0, 0), (0.8, 3.4, 2 * BUMP_HEIGHT), BUMP, (90, 0, 0))],

@@ -25,6 +25,12 @@ void Collider::setTrigger(bool trigger) {
   if (slot_->system) slot_->system->colliderTriggerChanged(*this);
 }
 
+void Collider::setBodiesOnly(bool on) {
+  if (bodiesOnly_ == on) return;
+  bodiesOnly_ = on;
+  if (slot_->system) slot_->system->colliderTriggerChanged(*this);
+}
+
 Body* Collider::attachedBody() const { return slot_->owner ? slot_->owner->body : nullptr; }
 
 void Collider::shapeChanged() {
@@ -96,6 +102,7 @@ const TypeInfo& Collider::staticType() {
   static const TypeInfo info = TypeBuilder<Collider>("Collider")
                                    .property("center", &Collider::center, &Collider::setCenter)
                                    .property("isTrigger", &Collider::isTrigger, &Collider::setTrigger)
+                                   .property("bodiesOnly", &Collider::bodiesOnly, &Collider::setBodiesOnly)
                                    .build();
   return info;
 }

@@ -38,6 +38,11 @@ public:
   bool isTrigger() const { return trigger_; }
   // Switching it ends the collider's current pairs (exits) and starts afresh.
   void setTrigger(bool trigger);
+  // A trigger carried by a body that reports only other bodies' colliders, never
+  // static ones or other triggers: a look-ahead volume moving through scenery
+  // pays nothing for what it passes. No effect on solids or static triggers.
+  bool bodiesOnly() const { return bodiesOnly_; }
+  void setBodiesOnly(bool on);
 
   // The Body that carries this collider, while it takes part in physics.
   Body* attachedBody() const;
@@ -58,6 +63,7 @@ protected:
 private:
   glm::vec3 center_{0.0f};
   bool trigger_ = false;
+  bool bodiesOnly_ = false;
   std::unique_ptr<physics_detail::ColliderSlot> slot_;
 };
 

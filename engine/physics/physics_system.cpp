@@ -177,7 +177,7 @@ void makeStandalone(PhysicsSystem::Impl& im, ColliderSlot& s) {
     o->setCollisionShape(s.shape.get());
     o->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                          (s.owner ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
-    s.group = s.owner ? kBodyTriggerGroup : kStaticTriggerGroup;
+    s.group = !s.owner ? kStaticTriggerGroup : s.collider->bodiesOnly() ? kBodiesOnlyTriggerGroup : kBodyTriggerGroup;
     s.standalone = std::move(o);
   } else {
     btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, s.shape.get());

@@ -216,6 +216,49 @@ TEST(PhysicsTriggers, EventsAlsoReachTheObjectOfTheBodyCarryingAChildCollider) {
   EXPECT_EQ(squeeze(onZone.lines), (Strings{"enter:Hull", "stay:Hull", "exit:Hull"}));
 }
 
+// A look-ahead volume on a moving car, driven past a wall, a static gate, a
+// parked body, a ball and another car's volume: bodies-only hears the two
+// bodies alone; switched back, it hears the scenery and the other volume too.
+TEST(PhysicsTriggers, ABodiesOnlyTriggerHearsOtherBodiesAndNothingElse) {
+  for (bool bodiesOnly : {true, false}) {
+    SCOPED_TRACE(bodiesOnly ? "bodies only" : "every trigger pair");
+    TestWorld w;
+    staticBox(w, "Wall", {2, 1, 0}, {0.5f, 2, 0.5f});
+    staticBox(w, "Gate", {4, 1, 0}, {0.5f, 2, 0.5f}, true);
+    SceneObject& parked = staticBox(w, "Parked", {6, 1, 0}, {0.5f, 2, 0.5f});
+    parked.addComponent<Body>().setKinematic(true);
+    SceneObject& ballObject = ball(w, "Ball", {8, 1, 0});
+    ballObject.getComponent<Body>()->setKinematic(true);  // held where it is
+    SceneObject& other = w->createObject("OtherCar");
+    other.transform().setPosition({10, 1, 0});
+    other.addComponent<Body>().setKinematic(true);
+    SceneObject& otherAhead = w->createObject("OtherAhead", &other);
+    otherAhead.addComponent<BoxCollider>().setTrigger(true);
+
+    SceneObject& car = w->createObject("Car");
+    car.transform().setPosition({-2, 1, 5});
+    car.addComponent<Body>().setKinematic(true);
+    SceneObject& ahead = w->createObject("Ahead", &car);
+    auto& volume = ahead.addComponent<BoxCollider>();
+    volume.setSize({0.5f, 0.5f, 0.5f});
+    volume.setTrigger(true);
+    volume.setBodiesOnly(bodiesOnly);
+    EXPECT_EQ(volume.bodiesOnly(), bodiesOnly);
+    auto& heard = ahead.addComponent<Recorder>();
+    for (int i = 0; i <= 140; ++i) {  // along x through all five, one lane over first
+      car.transform().setPosition({-2.0f + 0.1f * static_cast<float>(i), 1, i == 0 ? 5.0f : 0.0f});
+      w.stepFrames(1);
+    }
+    Strings enters;
+    for (const auto& l : heard.lines)
+      if (l.rfind("enter:", 0) == 0) enters.push_back(l);
+    if (bodiesOnly)
+      EXPECT_EQ(enters, (Strings{"enter:Parked", "enter:Ball"}));
+    else
+      EXPECT_EQ(enters, (Strings{"enter:Wall", "enter:Gate", "enter:Parked", "enter:Ball", "enter:OtherAhead"}));
+  }
+}
+
 // ---------------------------------------------------------------- collisions
 
 TEST(PhysicsCollisions, ABodyLandingOnTheFloorCollidesOnceAndRestsThere) {
