@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "car_rig.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "packages/splines/spline.h"
@@ -14,6 +15,7 @@
 
 namespace {
 
+using car_rig::TriggerLog;
 using hv::SceneObject;
 using hv::splines::Spline;
 using hv::splines::SplineFollower;
@@ -21,19 +23,6 @@ using hv::splines::SplinePath;
 using testing_support::TestWorld;
 
 constexpr float kStep = 0.02f;  // one fixed step per frame
-
-class TriggerLog : public hv::Component {
-  HV_TYPE(TriggerLog, hv::Component)
-public:
-  std::vector<std::string> lines;
-  void onTriggerEnter(hv::Collider& o) override { lines.push_back("enter:" + o.object().name()); }
-  void onTriggerExit(hv::Collider& o) override { lines.push_back("exit:" + o.object().name()); }
-};
-
-const hv::TypeInfo& TriggerLog::staticType() {
-  static const hv::TypeInfo info = hv::TypeBuilder<TriggerLog>("SplineTestTriggerLog").build();
-  return info;
-}
 
 struct Rig {
   TestWorld w;
