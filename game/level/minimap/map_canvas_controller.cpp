@@ -83,8 +83,9 @@ void MapCanvasController::checkIn(MapMarker& marker) {
     return;
   }
   const float near = radarDistance * scale, far = maxRadarDistance * scale;
-  const glm::vec3 at = marker.getPosition();
-  const float d = distanceToPlayer(at);
+  const glm::vec3 at = marker.getPosition(), player = playerTransform->transform().position();
+  glm::vec2 direction{at.x - player.x, at.z - player.z};
+  const float d = glm::length(direction);  // distanceToPlayer, and the direction from the same offset
   float opacity = 1.0f, placed = d;
   if (d > near) {
     if (hideOutOfRadius || d > far) {
@@ -95,10 +96,7 @@ void MapCanvasController::checkIn(MapMarker& marker) {
     if (useOpacity) opacity = std::max(1.0f - (d - near) / (far - near), minimalOpacity);
   }
   if (!marker.isVisible()) marker.show();
-  const glm::vec3 player = playerTransform->transform().position();
-  glm::vec2 direction{at.x - player.x, at.z - player.z};
-  const float length = glm::length(direction);
-  direction = length > kNoDirection ? direction / length : glm::vec2(0.0f);
+  direction = d > kNoDirection ? direction / d : glm::vec2(0.0f);
   // A radar distance of 0 would divide by 0: everything in range sits on the rim.
   const float share = near > 0.0f ? placed / near : 1.0f;
   // An icon wider than the map would land on the far side: no room, the centre.
