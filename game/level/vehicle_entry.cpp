@@ -52,7 +52,7 @@ void TractorEntry::Step2() {
   setActive(dimAnim.get(), false);
   setActive(driveCam.get(), true);
   setActive(driveCanvas.get(), true);
-  hv::SceneObject* tractor = element(tractorArr, num, "TractorEntry.tractorArr");
+  hv::SceneObject* tractor = tractorElement(tractorArr, num, "TractorEntry.tractorArr");
   if (tractor) setActive(tractor->child(0), true);
   setBodyKinematic(tractor, false);
   seated_ = true;

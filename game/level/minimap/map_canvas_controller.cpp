@@ -42,7 +42,7 @@ void MapCanvasController::onCreate() {
 }
 
 void MapCanvasController::onStart() {
-  playerTransform = element(vehicles, selectedVehicle(world()), "MapCanvasController.vehicles");
+  playerTransform = tractorElement(vehicles, selectedVehicle(world()), "MapCanvasController.vehicles");
 }
 
 float MapCanvasController::playerHeading() const {
