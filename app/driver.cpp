@@ -89,10 +89,6 @@ json ok(json body = json::object()) {
   return out;
 }
 
-}  // namespace
-
-namespace {
-
 json refusal(std::string_view why) { return {{"ok", false}, {"error", hv::errorLine(why)}}; }
 
 // Texts in answers (log lines, names) may come from files as any bytes: what is
@@ -185,8 +181,8 @@ json Driver::cmdStep(const json& c) {
     dt = it->get<double>();
   }
   int64_t frames = 1;
-  if (c.contains("frames")) {
-    frames = whole(c, "frames", 0, kMaxStepFrames, 1);
+  if (auto f = c.find("frames"); f != c.end()) {
+    frames = whole(*f, "frames", 0, kMaxStepFrames);
   } else if (auto s = c.find("seconds"); s != c.end()) {
     // Checked as a double: a huge count would not survive the conversion to a whole number.
     const double most = static_cast<double>(kMaxStepFrames) * dt;

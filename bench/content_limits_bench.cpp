@@ -6,10 +6,8 @@
 
 #include <string>
 
-#include "app/app.h"
 #include "engine/content/json_scene_source.h"
-#include "engine/core/log.h"
-#include "engine/prefs/preferences.h"
+#include "level_rig.h"
 
 namespace {
 
@@ -22,8 +20,7 @@ std::string copies(int n, const char* templ) {
 
 // 57,000 copies of the 54-object main menu panel: 2.6 MB of text, 3 million objects.
 void BM_RefuseTemplateCopyFlood(benchmark::State& state) {
-  hv::Log::instance().setEcho(false);
-  auto world = harvona::makeGameWorld(harvona::defaultContentDir(), hv::makeMemoryPreferences());
+  auto world = bench::gameWorld();
   auto& source = dynamic_cast<hv::JsonSceneSource&>(*world->sceneSource());
   const std::string text = copies(57000, "MainMenuPanel");
   std::string error;

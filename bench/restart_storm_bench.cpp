@@ -11,13 +11,13 @@
 #include <string>
 #include <thread>
 
-#include "app/app.h"
-#include "engine/core/log.h"
-#include "engine/prefs/preferences.h"
 #include "game/level/ui_script.h"
 #include "game/shell/shell.h"
+#include "level_rig.h"
 
 namespace {
+
+using bench::kDt;
 
 double residentMegabytes() {
   std::ifstream status("/proc/self/status");
@@ -38,18 +38,17 @@ bool stepUntil(hv::World& world, const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    world.step(1.0f / 60.0f);
+    world.step(kDt);
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   return true;
 }
 
 void BM_RestartStormThenMenu(benchmark::State& state) {
-  hv::Log::instance().setEcho(false);
-  auto world = harvona::makeGameWorld(harvona::defaultContentDir(), hv::makeMemoryPreferences());
+  auto world = bench::gameWorld();
   harvona::General::CurrentLevel = 0;
   if (!world->loadSceneNow("GamePlay")) return state.SkipWithError("GamePlay does not load");
-  world->step(1.0f / 60.0f);
+  world->step(kDt);
   double firstRound = 0;
   int rounds = 0;
   for (auto _ : state) {
@@ -60,7 +59,7 @@ void BM_RestartStormThenMenu(benchmark::State& state) {
         now->Btn_Paused();
         now->Btn_Restart();
       }
-      for (int f = 0; f < 20; ++f) world->step(1.0f / 60.0f);
+      for (int f = 0; f < 20; ++f) world->step(kDt);
     }
     if (!stepUntil(*world, [&] { return harvona::UIScript::instance() != level && !world->asyncLoadInFlight(); }))
       return state.SkipWithError("the restarted level never came");
@@ -68,7 +67,7 @@ void BM_RestartStormThenMenu(benchmark::State& state) {
     if (!stepUntil(*world, [&] { return world->currentSceneName() == "Menu" && !world->loaderBusy(); }))
       return state.SkipWithError("the menu never came");
     world->loadScene("GamePlay");
-    world->step(1.0f / 60.0f);
+    world->step(kDt);
     if (++rounds == 1) firstRound = residentMegabytes();
   }
   const double last = residentMegabytes();

@@ -20,7 +20,7 @@ Colours and sizes follow docs/look.md.
 """
 import json
 
-from scene_dict import obj
+from scene_dict import image, obj, rect
 
 CREAM = [1.0, 0.97, 0.88, 1]
 FAINT = [1.0, 0.97, 0.88, 0.45]  # an end mark not selected
@@ -37,36 +37,25 @@ LEVER_POS = (-97, 392)  # above the throttle pedal, clear of the pause button
 KNOB_SHARE = 0.28       # of the lever's travel
 
 
-def _rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), anchor_max=None):
-    return {"type": "UiRect", "anchorMin": list(anchor), "anchorMax": list(anchor_max or anchor),
-            "anchoredPosition": list(pos), "sizeDelta": list(size)}
-
-
 def _inset(by):
     return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-2 * by, -2 * by]}
 
 
-def _image(colour, **extra):
-    c = {"type": "Image", "color": list(colour)}
-    c.update(extra)
-    return c
-
-
 def _letter(name, value, colour, pos, active=True):
-    return obj(name, [_rect(pos=pos, size=(56, 60)), {"type": "Text", "text": value, "fontSize": HEADING,
+    return obj(name, [rect(pos=pos, size=(56, 60)), {"type": "Text", "text": value, "fontSize": HEADING,
                                                       "color": list(colour), "alignment": 4}],
                active=active)
 
 
 def steer_switch(canvas):
     path = canvas + "/SteerSwitch/Switch"
-    switch = obj("Switch", [_inset(10), _image(CREAM, sprite=WHEEL_ICON),
+    switch = obj("Switch", [_inset(10), image(CREAM, sprite=WHEEL_ICON),
                             {"type": "Button", "onClick": [{"target": path, "component": "ChangeControls",
                                                             "method": "ChangeControlsBtn"}]},
                             {"type": "ChangeControls", "controlChanger": path, "arrows": ARROWS_ICON,
                              "steering": WHEEL_ICON}])
     # Top left beside the hearts: top right, Reset shows over it after a checkpoint.
-    return obj("SteerSwitch", [_rect((0, 1), pos=(316, -78), size=(92, 92)), _image(PLATE, raycastTarget=False)],
+    return obj("SteerSwitch", [rect((0, 1), pos=(316, -78), size=(92, 92)), image(PLATE, raycastTarget=False)],
                [switch])
 
 
@@ -74,21 +63,21 @@ def gear_lever(canvas):
     path = canvas + "/GearLever"
     half = LEVER_SIZE[1] // 2 - 30
     # Letters left of the lever, level with its ends: drive up, reverse down.
-    marks = obj("Marks", [_rect(pos=(-78, 0), size=(56, LEVER_SIZE[1]))], [
+    marks = obj("Marks", [rect(pos=(-78, 0), size=(56, LEVER_SIZE[1]))], [
         _letter("D", "D", FAINT, (0, half)), _letter("R", "R", FAINT, (0, -half))])
     indicators = [
-        obj("D", [_rect(pos=(-78, half), size=(56, 60)), {"type": "GearIndicator", "gear": 0},
+        obj("D", [rect(pos=(-78, half), size=(56, 60)), {"type": "GearIndicator", "gear": 0},
                   {"type": "Text", "text": "D", "fontSize": HEADING, "color": GOLD, "alignment": 4}]),
-        obj("R", [_rect(pos=(-78, -half), size=(56, 60)), {"type": "GearIndicator", "gear": 1},
+        obj("R", [rect(pos=(-78, -half), size=(56, 60)), {"type": "GearIndicator", "gear": 1},
                   {"type": "Text", "text": "R", "fontSize": HEADING, "color": GOLD, "alignment": 4}],
             active=False),
         _letter("P", "P", GOLD, (-78, 0), active=False),
     ]
-    handle = obj("Handle", [_rect((0, 0), pos=(0, 0), size=(0, 0), anchor_max=(1, 1)),
-                            _image(HARVEST, raycastTarget=False)])
+    handle = obj("Handle", [rect((0, 0), pos=(0, 0), size=(0, 0), anchor_max=(1, 1)),
+                            image(HARVEST, raycastTarget=False)])
     slide = obj("Slide", [_inset(8)], [handle])
     return obj("GearLever", [
-        _rect((1, 0), pos=LEVER_POS, size=LEVER_SIZE), _image(PLATE),
+        rect((1, 0), pos=LEVER_POS, size=LEVER_SIZE), image(PLATE),
         {"type": "Scrollbar", "direction": 3, "size": KNOB_SHARE, "value": 0.0,
          "handleRect": path + "/Slide/Handle",
          "onValueChanged": [{"target": path, "component": "GearSlider", "method": "ValueChanged"}]},
@@ -98,9 +87,9 @@ def gear_lever(canvas):
 
 def handbrake(canvas):
     path = canvas + "/Handbrake"
-    icon = obj("Icon", [_rect(size=(84, 84)), _image(CREAM, sprite="sprites/handbrake", raycastTarget=False)])
+    icon = obj("Icon", [rect(size=(84, 84)), image(CREAM, sprite="sprites/handbrake", raycastTarget=False)])
     return obj("Handbrake", [
-        _rect((1, 0), pos=(-405, 87), size=(110, 110)), _image(PLATE), {"type": "HANDBREAK"},
+        rect((1, 0), pos=(-405, 87), size=(110, 110)), image(PLATE), {"type": "HANDBREAK"},
         {"type": "Button", "onPress": [{"target": path, "component": "HANDBREAK", "method": "pointer_down"}],
          "onRelease": [{"target": path, "component": "HANDBREAK", "method": "pointer_up"}]},
     ], [icon])

@@ -30,7 +30,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scene_dict import obj  # noqa: E402
+from scene_dict import full_rect, obj, rect  # noqa: E402
 
 RADAR_DISTANCE = 15.0
 MAX_DISTANCE = 130.0
@@ -59,15 +59,6 @@ KINDS = {
 }
 
 
-def _rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100)):
-    return {"type": "UiRect", "anchorMin": list(anchor), "anchorMax": list(anchor),
-            "anchoredPosition": list(pos), "sizeDelta": list(size)}
-
-
-def _full_rect():
-    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
-
-
 def _picture(sprite, colour):
     return {"type": "Image", "sprite": sprite, "color": list(colour), "raycastTarget": False}
 
@@ -80,27 +71,27 @@ def marker(kind, name="RadarMarker"):
 
 def radar(vehicles, name="Radar"):
     """The map; `vehicles` are the tractors' scene paths by tractor index."""
-    inner = obj("InnerMap", [_rect(size=(INNER, INNER)), {"type": "Image", "color": MAP_COLOUR,
+    inner = obj("InnerMap", [rect(size=(INNER, INNER)), {"type": "Image", "color": MAP_COLOUR,
                                                           "raycastTarget": False},
                              {"type": "InnerMap"}, {"type": "RoundMask"}], [
         # Half the radar distance, to judge how near an icon is.
-        obj("Ring", [_rect(size=(INNER // 2, INNER // 2)), _picture("sprites/radar_ring", GRID_COLOUR)]),
-        obj("Markers", [_full_rect(), {"type": "MarkerGroup"}]),
+        obj("Ring", [rect(size=(INNER // 2, INNER // 2)), _picture("sprites/radar_ring", GRID_COLOUR)]),
+        obj("Markers", [full_rect(), {"type": "MarkerGroup"}]),
     ])
     return obj(name, [
-        _rect(ANCHOR, POSITION, (SIZE, SIZE)),
+        rect(ANCHOR, pos=POSITION, size=(SIZE, SIZE)),
         {"type": "MapCanvasController", "vehicles": list(vehicles),
          "radarDistance": RADAR_DISTANCE, "maxRadarDistance": MAX_DISTANCE, "hideOutOfRadius": False,
          "useOpacity": True, "minimalOpacity": MIN_OPACITY, "rotateMap": False},
     ], [
         inner,
-        obj("Rim", [_full_rect(), _picture("sprites/radar_ring", RIM_COLOUR)]),
+        obj("Rim", [full_rect(), _picture("sprites/radar_ring", RIM_COLOUR)]),
         # North on the rim; it goes round with the root when the map turns.
-        obj("North", [_rect(pos=(0, SIZE // 2 + 2), size=(30, 30)),
+        obj("North", [rect(pos=(0, SIZE // 2 + 2), size=(30, 30)),
                       {"type": "Image", "color": MAP_COLOUR[:3] + [1], "raycastTarget": False}], [
-            obj("Label", [_full_rect(), {"type": "Text", "text": "N", "fontSize": 22, "color": RIM_COLOUR,
+            obj("Label", [full_rect(), {"type": "Text", "text": "N", "fontSize": 22, "color": RIM_COLOUR,
                                          "alignment": 4}])]),
-        obj("Arrow", [_rect(size=(ARROW, ARROW)), _picture("sprites/radar_player", [1, 1, 1, 1]),
+        obj("Arrow", [rect(size=(ARROW, ARROW)), _picture("sprites/radar_player", [1, 1, 1, 1]),
                       {"type": "MapArrow"}]),
     ])
 

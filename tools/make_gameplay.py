@@ -20,7 +20,7 @@ import content_field  # noqa: E402
 import content_minimap  # noqa: E402
 import content_models  # noqa: E402
 import content_scenery  # noqa: E402
-from scene_dict import obj  # noqa: E402
+from scene_dict import full_rect, image, obj, rect  # noqa: E402
 import content_traffic  # noqa: E402
 import content_transport  # noqa: E402
 
@@ -86,16 +86,6 @@ def box(size, center=(0, 0, 0), trigger=False, enabled=True):
     return c
 
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(100, 100)):
-    return {"type": "UiRect", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
-            "anchoredPosition": list(pos), "sizeDelta": list(size)}
-
-
-def full_rect():
-    # sizeDelta 0: the parent's rectangle exactly (the default adds 100 units).
-    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
-
-
 # The look of every screen (docs/look.md): one palette by role, one type scale.
 FIELD = [0.14, 0.36, 0.20, 1]         # backdrops
 HARVEST = [0.95, 0.65, 0.09, 1]       # the screen's main action
@@ -110,12 +100,6 @@ SCRIM = [0.04, 0.12, 0.06, 0.8]       # behind a dialog over the level
 PLATE = [0.0, 0.0, 0.0, 0.35]         # controls over the scene
 TRACK = [0.0, 0.0, 0.0, 0.5]          # behind a bar's fill
 CAPTION, BODY, LABEL, HEADING, DISPLAY = 22, 28, 36, 48, 64
-
-
-def image(colour, **extra):
-    c = {"type": "Image", "color": list(colour)}
-    c.update(extra)
-    return c
 
 
 def text(value, size=LABEL, colour=CREAM, align=4):

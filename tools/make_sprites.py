@@ -342,45 +342,45 @@ def radar_raster(make, fill, detail, size=RADAR_SIZE):
     dark outline, on transparent."""
     shape = make()
     shape, inside = shape if isinstance(shape, tuple) else (shape, None)
-    pixel = 2.0 / size
-    rows = []
-    for j in range(size):
-        y = 1.0 - (j + 0.5) * pixel
-        row = bytearray()
-        for i in range(size):
-            x = -1.0 + (i + 0.5) * pixel
-            d = shape(x, y)
-            body = max(0.0, min(1.0, 0.5 - d / pixel))
-            edge = max(0.0, min(1.0, 0.5 - (d - RADAR_OUTLINE) / pixel))
-            colour = fill
-            if inside is not None:
-                t = max(0.0, min(1.0, 0.5 - inside(x, y) / pixel))
-                colour = tuple(a + (b - a) * t for a, b in zip(fill, detail))
-            rgb = tuple(int(round(k + (c - k) * body)) for k, c in zip(RADAR_INK, colour)) if edge > 0 else fill
-            row += bytes(rgb + (int(round(edge * 255)),))
-        rows.append(bytes(row))
-    return rows
+
+    def pixel_at(x, y, pixel):
+        d = shape(x, y)
+        body = max(0.0, min(1.0, 0.5 - d / pixel))
+        edge = max(0.0, min(1.0, 0.5 - (d - RADAR_OUTLINE) / pixel))
+        colour = fill
+        if inside is not None:
+            t = max(0.0, min(1.0, 0.5 - inside(x, y) / pixel))
+            colour = tuple(a + (b - a) * t for a, b in zip(fill, detail))
+        rgb = tuple(int(round(k + (c - k) * body)) for k, c in zip(RADAR_INK, colour)) if edge > 0 else fill
+        return bytes(rgb + (int(round(edge * 255)),))
+
+    return sample(pixel_at, size)
 
 
 # ---------------------------------------------------------------- rasterising
 
-def raster(field, size=SIZE):
-    """Rows top-down of white RGBA pixels whose alpha is the shape's coverage."""
+def sample(pixel_at, size):
+    """Rows top-down of the RGBA bytes `pixel_at(x, y, pixel)` gives at each pixel's
+    centre, x and y in [-1, 1] with y up, `pixel` the width of one."""
     pixel = 2.0 / size
     rows = []
     for j in range(size):
         y = 1.0 - (j + 0.5) * pixel
-        row = bytearray()
-        for i in range(size):
-            x = -1.0 + (i + 0.5) * pixel
-            d = field(x, y)
-            # A field may answer (distance, alpha inside): a plate drawn faint under its rim.
-            d, inner = d if isinstance(d, tuple) else (d, 0.0)
-            cover = max(inner, min(1.0, 0.5 - d / pixel))
-            # White even where transparent: filtering never darkens the edges.
-            row += bytes((255, 255, 255, int(round(cover * 255))))
-        rows.append(bytes(row))
+        rows.append(b"".join(pixel_at(-1.0 + (i + 0.5) * pixel, y, pixel) for i in range(size)))
     return rows
+
+
+def raster(field, size=SIZE):
+    """Rows top-down of white RGBA pixels whose alpha is the shape's coverage."""
+    def pixel_at(x, y, pixel):
+        d = field(x, y)
+        # A field may answer (distance, alpha inside): a plate drawn faint under its rim.
+        d, inner = d if isinstance(d, tuple) else (d, 0.0)
+        cover = max(inner, min(1.0, 0.5 - d / pixel))
+        # White even where transparent: filtering never darkens the edges.
+        return bytes((255, 255, 255, int(round(cover * 255))))
+
+    return sample(pixel_at, size)
 
 
 def png(rows, size=SIZE):

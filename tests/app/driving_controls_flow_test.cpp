@@ -28,23 +28,15 @@ protected:
   double time() { return send({{"cmd", "scene"}})["time"]; }
   // Walks to the door and gets in at once; true when seated before `by` seconds.
   bool getInQuickly(double by) {
-    hold("W", true);
-    bool atDoor = stepUntil([&] { return active("Canvas/DoorButton"); }, 8.0, kFrame);
-    hold("W", false);
-    if (!atDoor) return false;
+    if (!walkUntilDoorButton("W", true, kFrame)) return false;
     click("Canvas/DoorButton");
     if (!stepUntil([&] { return !active("Canvas/DimPanel"); }, 2.0, kFrame)) return false;
     return time() < by;
   }
-  void confirmObjective() {
-    ASSERT_TRUE(stepUntil([&] { return get("Canvas/Objective/Ok", "Button", "interactable").get<bool>(); }, 6.0, kFrame));
-    click("Canvas/Objective/Ok");
-  }
-  json position() { return get(kTractor, "Transform", "position"); }
   // Metres moved from `from` along the tractor's heading (negative: backwards).
   double alongHeading(const json& from) {
     const double yaw = get(kTractor, "Transform", "rotation")[1].get<double>() * kPi / 180.0;
-    const json to = position();
+    const json to = position(kTractor);
     return (to[0].get<double>() - from[0].get<double>()) * std::sin(yaw) +
            (to[2].get<double>() - from[2].get<double>()) * std::cos(yaw);
   }
@@ -64,8 +56,8 @@ TEST_F(DrivingControlsFlow, APlayerSeatedBeforeTheLevelsFreezeDrivesOff) {
   // Past the freeze: the tractor stays free.
   ASSERT_TRUE(stepUntil([&] { return time() > 4.5; }, 2.0, kFrame));
   EXPECT_FALSE(get(kTractor, "Body", "isKinematic").get<bool>());
-  confirmObjective();
-  const json start = position();
+  confirmObjective(6.0, kFrame);
+  const json start = position(kTractor);
   hold("W", true);
   step(3.0);
   hold("W", false);
@@ -75,14 +67,14 @@ TEST_F(DrivingControlsFlow, APlayerSeatedBeforeTheLevelsFreezeDrivesOff) {
 TEST_F(DrivingControlsFlow, TheLeverInReverseBacksTheTractorUpWhileForwardIsHeld) {
   startLevel(4, 0);
   ASSERT_TRUE(getInQuickly(10.0));
-  confirmObjective();
+  confirmObjective(6.0, kFrame);
   step(1.0);  // settled on its wheels
   EXPECT_TRUE(active("DriveCanvas/GearLever/D"));
 
   tapLever(false);
   EXPECT_TRUE(active("DriveCanvas/GearLever/R"));
   EXPECT_FALSE(active("DriveCanvas/GearLever/D"));
-  json start = position();
+  json start = position(kTractor);
   hold("W", true);
   step(3.0);
   EXPECT_LT(get(kTractor, "CarController", "currentSpeed").get<double>(), -3.0);
@@ -93,7 +85,7 @@ TEST_F(DrivingControlsFlow, TheLeverInReverseBacksTheTractorUpWhileForwardIsHeld
   tapLever(true);
   EXPECT_TRUE(active("DriveCanvas/GearLever/D"));
   step(2.0);
-  start = position();
+  start = position(kTractor);
   hold("W", true);
   step(3.0);
   hold("W", false);
@@ -103,7 +95,7 @@ TEST_F(DrivingControlsFlow, TheLeverInReverseBacksTheTractorUpWhileForwardIsHeld
 TEST_F(DrivingControlsFlow, TheHandbrakeButtonAndSpaceHoldOneBrake) {
   startLevel(4, 0);
   ASSERT_TRUE(getInQuickly(10.0));
-  confirmObjective();
+  confirmObjective(6.0, kFrame);
   hold("W", true);
   step(1.5);
   auto frozen = [&] { return get(kTractor, "Body", "isKinematic").get<bool>(); };
@@ -115,7 +107,7 @@ TEST_F(DrivingControlsFlow, TheHandbrakeButtonAndSpaceHoldOneBrake) {
   send({{"cmd", "release"}, {"path", "DriveCanvas/Handbrake"}});
   step(0.1);
   EXPECT_TRUE(frozen());
-  const json held = position();
+  const json held = position(kTractor);
   step(0.5);
   EXPECT_LT(std::abs(alongHeading(held)), 0.01);
   hold("Space", false);
@@ -134,7 +126,7 @@ TEST_F(DrivingControlsFlow, TheSteeringChosenInOneLevelIsTheNextLevelsToo) {
   EXPECT_TRUE(active("DriveCanvas/SteerButtons"));
   EXPECT_FALSE(active("DriveCanvas/SteeringWheel"));
   EXPECT_EQ(get(icon, "Image", "sprite"), "sprites/steering_wheel");
-  confirmObjective();
+  confirmObjective(6.0, kFrame);
   click(icon);
   EXPECT_TRUE(active("DriveCanvas/SteeringWheel"));
   EXPECT_EQ(get(icon, "Image", "sprite"), "sprites/steer_arrows");
@@ -152,7 +144,7 @@ TEST_F(DrivingControlsFlow, TheSteeringChosenInOneLevelIsTheNextLevelsToo) {
 TEST_F(DrivingControlsFlow, TheCheckpointFlashLetsPressesThroughToTheControls) {
   startLevel(4, 0);
   ASSERT_TRUE(getInQuickly(10.0));
-  confirmObjective();
+  confirmObjective(6.0, kFrame);
   hold("W", true);
   ASSERT_TRUE(stepUntil([&] { return active("Canvas/FadeImage"); }, 15.0));
   hold("W", false);

@@ -27,14 +27,6 @@ protected:
     DriverTest::SetUp();
     launch();
   }
-  json position(const std::string& path) { return get(path, "Transform", "position"); }
-  // Walks the farmer with a held key until the door button shows or hides.
-  bool walkUntilDoorButton(const std::string& key, bool shown) {
-    hold(key, true);
-    bool ok = stepUntil([&] { return active("Canvas/DoorButton") == shown; }, 8.0);
-    hold(key, false);
-    return ok;
-  }
   int hearts() { return get("Tractors/Tractor0", "forReSpawn", "numberOfHearts"); }
 };
 

@@ -36,9 +36,7 @@ protected:
   }
   // Walks in, gets in and confirms the objective, as a player would.
   void getIntoTheTractor() {
-    hold("W", true);
-    ASSERT_TRUE(stepUntil([&] { return active("Canvas/DoorButton"); }, 8.0));
-    hold("W", false);
+    ASSERT_TRUE(walkUntilDoorButton("W", true));
     // Past the level's 4-second freeze of the tractor, so getting in frees it.
     ASSERT_TRUE(stepUntil([&] { return get("Tractors/Tractor0", "Body", "isKinematic").get<bool>(); }, 5.0));
     click("Canvas/DoorButton");
@@ -55,7 +53,6 @@ protected:
         return get(m["path"].get<std::string>() + "/RadarMarker", "MapMarker", "markerImage").get<std::string>();
     return {};
   }
-  json position(const std::string& path) { return get(path, "Transform", "position"); }
 };
 
 // Level 0: one checkpoint 30 m ahead, then the field.

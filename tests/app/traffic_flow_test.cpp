@@ -23,20 +23,16 @@ protected:
     DriverTest::SetUp();
     launch();
   }
-  json at(const std::string& path) { return get(path, "Transform", "position"); }
   double along(int car) { return get(kCars + std::to_string(car), "SplineFollower", "distance"); }
   double speed() { return get(kTractor, "CarController", "currentSpeed"); }
 
   // Walks the farmer to the door and gets in after the tractor's freeze, as a player would.
   void getIn() {
-    hold("W", true);
-    ASSERT_TRUE(stepUntil([&] { return active("Canvas/DoorButton"); }, 8.0));
-    hold("W", false);
+    ASSERT_TRUE(walkUntilDoorButton("W", true));
     ASSERT_TRUE(stepUntil([&] { return get(kTractor, "Body", "isKinematic").get<bool>(); }, 5.0));
     click("Canvas/DoorButton");
     ASSERT_TRUE(stepUntil([&] { return active("DriveCanvas") && !active("Canvas/DimPanel"); }, 3.0));
-    ASSERT_TRUE(stepUntil([&] { return get("Canvas/Objective/Ok", "Button", "interactable").get<bool>(); }, 8.0));
-    click("Canvas/Objective/Ok");
+    confirmObjective(8.0);
   }
 };
 
@@ -47,12 +43,12 @@ TEST_F(TrafficFlow, ACarStopsInFrontOfTheTractorAndDrivesOnWhenItHasPassed) {
 
   // Up the high street and onto the cross street; the handbrake holds it there at once.
   hold("W", true);
-  ASSERT_TRUE(stepUntil([&] { return at(kTractor)[2].get<double>() > 49.0; }, 15.0));
+  ASSERT_TRUE(stepUntil([&] { return position(kTractor)[2].get<double>() > 49.0; }, 15.0));
   hold("W", false);
   hold("Space", true);
   ASSERT_TRUE(stepUntil([&] { return std::abs(speed()) < 0.3; }, 8.0));
   hold("Space", false);
-  const json stood = at(kTractor);
+  const json stood = position(kTractor);
   ASSERT_GT(stood[2].get<double>(), 47.0);
   ASSERT_LT(stood[2].get<double>(), 57.0);
 
@@ -64,7 +60,7 @@ TEST_F(TrafficFlow, ACarStopsInFrontOfTheTractorAndDrivesOnWhenItHasPassed) {
         for (int c = 0; c < kCarCount; ++c) before[c] = along(c);
         step(0.5);
         for (int c = 0; c < kCarCount; ++c) {
-          const json p = at(kCars + std::to_string(c));
+          const json p = position(kCars + std::to_string(c));
           const double dx = std::abs(p[0].get<double>() - stood[0].get<double>());
           const double dz = std::abs(p[2].get<double>() - stood[2].get<double>());
           if (along(c) == before[c] && dx < 12.0 && dz < 3.5) stopped = c;
@@ -74,7 +70,7 @@ TEST_F(TrafficFlow, ACarStopsInFrontOfTheTractorAndDrivesOnWhenItHasPassed) {
       40.0));
   const std::string car = kCars + std::to_string(stopped);
   const double waitingAt = along(stopped);
-  const double carX = at(car)[0].get<double>(), tractorX = stood[0].get<double>();
+  const double carX = position(car)[0].get<double>(), tractorX = stood[0].get<double>();
   const double towards = tractorX > carX ? 1.0 : -1.0;
   EXPECT_GT(std::abs(carX - tractorX), 2.5) << "the car stopped short, not against the tractor";
   step(3.0);
@@ -82,9 +78,9 @@ TEST_F(TrafficFlow, ACarStopsInFrontOfTheTractorAndDrivesOnWhenItHasPassed) {
 
   // The tractor drives on off the street; the car goes on past where it stood.
   hold("W", true);
-  ASSERT_TRUE(stepUntil([&] { return at(kTractor)[2].get<double>() > 62.0; }, 10.0));
+  ASSERT_TRUE(stepUntil([&] { return position(kTractor)[2].get<double>() > 62.0; }, 10.0));
   hold("W", false);
-  EXPECT_TRUE(stepUntil([&] { return (at(car)[0].get<double>() - tractorX) * towards > 3.0; }, 10.0));
+  EXPECT_TRUE(stepUntil([&] { return (position(car)[0].get<double>() - tractorX) * towards > 3.0; }, 10.0));
 }
 
 }  // namespace

@@ -19,40 +19,17 @@
 #include "game/level/vehicle_entry.h"
 #include "packages/splines/spline_path.h"
 #include "packages/vehicle/driving_controls.h"
-#include "support/test_world.h"
-
-using testing_support::TestWorld;
+#include "support/gameplay_scene.h"
 
 namespace {
 
-class GamePlayContent : public ::testing::Test {
+class GamePlayContent : public testing_support::GamePlayScene {
 protected:
-  void SetUp() override {
-    scene = source().build("GamePlay", {}, error);
-    ASSERT_TRUE(scene) << error;
-  }
-  hv::JsonSceneSource& source() { return *dynamic_cast<hv::JsonSceneSource*>(w->sceneSource()); }
-  hv::SceneObject* root(const std::string& name) {
-    for (auto& r : scene->roots)
-      if (r->name() == name) return r.get();
-    return nullptr;
-  }
-  template <class T>
-  T* first() {
-    T* out = nullptr;
-    for (auto& r : scene->roots)
-      if (!out) out = r->getComponentInChildren<T>(true);
-    return out;
-  }
   static int taggedBelow(const hv::SceneObject& o, const std::string& tag) {
     int n = o.tag() == tag;
     for (int i = 0; i < o.childCount(); ++i) n += taggedBelow(*o.child(i), tag);
     return n;
   }
-
-  TestWorld w;
-  std::string error;
-  std::unique_ptr<hv::Scene> scene;
 };
 
 TEST_F(GamePlayContent, TheLevelControllerHasEveryPerLevelEntry) {

@@ -11,31 +11,12 @@
 #include "game/level/direction_arrow.h"
 #include "game/level/minimap/minimap.h"
 #include "game/level/ui_script.h"
-#include "support/test_world.h"
-
-using testing_support::TestWorld;
+#include "support/gameplay_scene.h"
 
 namespace {
 
-class MinimapContent : public ::testing::Test {
+class MinimapContent : public testing_support::GamePlayScene {
 protected:
-  void SetUp() override {
-    auto* source = dynamic_cast<hv::JsonSceneSource*>(w->sceneSource());
-    scene = source->build("GamePlay", {}, error);
-    ASSERT_TRUE(scene) << error;
-  }
-  template <class T>
-  std::vector<T*> all() {
-    std::vector<T*> out;
-    for (auto& r : scene->roots)
-      for (T* c : r->getComponentsInChildren<T>(true)) out.push_back(c);
-    return out;
-  }
-  template <class T>
-  T* first() {
-    auto found = all<T>();
-    return found.empty() ? nullptr : found.front();
-  }
   static bool authoredActive(const hv::SceneObject& o) {
     for (const hv::SceneObject* p = &o; p; p = p->parent())
       if (!p->activeSelf()) return false;
@@ -46,10 +27,6 @@ protected:
       if (o.child(i)->getComponent<harvona::MapMarker>()) return true;
     return o.getComponent<harvona::MapMarker>() != nullptr;
   }
-
-  TestWorld w;
-  std::string error;
-  std::unique_ptr<hv::Scene> scene;
 };
 
 TEST_F(MinimapContent, OneControllerActiveFromTheStartWithItsParts) {

@@ -54,6 +54,19 @@ protected:
     }
     return done();
   }
+  nlohmann::json position(const std::string& path) { return get(path, "Transform", "position"); }
+  // Walks the farmer with a held key until the door button shows (or hides).
+  bool walkUntilDoorButton(const std::string& key, bool shown, double slice = 0.05) {
+    hold(key, true);
+    const bool ok = stepUntil([&] { return active("Canvas/DoorButton") == shown; }, 8.0, slice);
+    hold(key, false);
+    return ok;
+  }
+  // Waits for the level's objective to be ready to confirm, then confirms it.
+  void confirmObjective(double limit, double slice = 0.05) {
+    ASSERT_TRUE(stepUntil([&] { return get("Canvas/Objective/Ok", "Button", "interactable").get<bool>(); }, limit, slice));
+    click("Canvas/Objective/Ok");
+  }
   nlohmann::json pref(const std::string& key) { return send({{"cmd", "pref"}, {"key", key}})["value"]; }
   std::string scene() { return send({{"cmd", "scene"}})["scene"]; }
   // Steps a frame at a time until the scene is `name`: asynchronous loads build on

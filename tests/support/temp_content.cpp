@@ -1,10 +1,7 @@
 #include "support/temp_content.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <stdexcept>
-#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -21,25 +18,15 @@ void writeFile(const fs::path& p, const std::string& text) {
 }
 }  // namespace
 
-TempContent::TempContent() {
-  char pattern[] = "/tmp/hv-content-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");  // never fall back to "/"
-  dir_ = pattern;
-  writeBuildList();
-}
-
-TempContent::~TempContent() {
-  std::error_code ec;
-  if (!dir_.empty()) fs::remove_all(dir_, ec);
-}
+TempContent::TempContent() : dir_("hv-content") { writeBuildList(); }
 
 void TempContent::addScene(const std::string& name, const std::string& json) {
-  writeFile(dir_ / "scenes" / (name + ".json"), json);
+  writeFile(dir_.path() / "scenes" / (name + ".json"), json);
   listOnly(name);
 }
 
 void TempContent::addTemplate(const std::string& name, const std::string& json) {
-  writeFile(dir_ / "templates" / (name + ".json"), json);
+  writeFile(dir_.path() / "templates" / (name + ".json"), json);
 }
 
 void TempContent::listOnly(const std::string& name) {
@@ -48,7 +35,7 @@ void TempContent::listOnly(const std::string& name) {
 }
 
 void TempContent::writeBuildList() const {
-  writeFile(dir_ / "build.json", nlohmann::json{{"scenes", scenes_}}.dump());
+  writeFile(dir_.path() / "build.json", nlohmann::json{{"scenes", scenes_}}.dump());
 }
 
 }  // namespace testing_support

@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace testing_support {
 
 class TempContent {
 public:
   TempContent();
-  ~TempContent();
   TempContent(const TempContent&) = delete;
   TempContent& operator=(const TempContent&) = delete;
 
@@ -21,12 +22,12 @@ public:
   // Scene names that build.json lists but have no file (for failing loads).
   void listOnly(const std::string& name);
 
-  std::string dir() const { return dir_.string(); }
+  std::string dir() const { return dir_.path().string(); }
 
 private:
   void writeBuildList() const;
 
-  std::filesystem::path dir_;
+  TempDir dir_;
   std::vector<std::string> scenes_;
 };
 

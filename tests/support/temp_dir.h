@@ -4,15 +4,16 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace testing_support {
 
 class TempDir {
 public:
-  TempDir() {
-    char pattern[] = "/tmp/hv-prefs-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");  // never fall back to "/"
+  explicit TempDir(const std::string& prefix = "hv-prefs") {
+    std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");  // never fall back to "/"
     path_ = pattern;
   }
   ~TempDir() {

@@ -5,9 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/services/android_standins.h"
-#include "engine/services/web_request.h"
-#include "game/register.h"
+#include "support/headless_world.h"
 
 namespace testing_support {
 
@@ -15,20 +13,8 @@ std::string contentDir() { return std::string(HARVONA_SOURCE_DIR) + "/content"; 
 
 TestWorld::TestWorld() : TestWorld(contentDir()) {}
 
-TestWorld::TestWorld(const std::string& dir) {
-  harvona::registerGameTypes();
-  hv::Log::instance().setEcho(false);
-  world_ = std::make_unique<hv::World>();
-  world_->resources.setRoot(dir + "/resources");
-  world_->setSceneSource(std::make_unique<hv::JsonSceneSource>(dir));
-  world_->services.setAndroid(std::make_unique<hv::RecordingAndroid>());
-  // No test reaches the network; a test that wants a response sets its own transport.
-  hv::WebRequests::of(*world_).setTransport([](const std::string&, float, const std::atomic<bool>&) {
-    hv::WebResult r;
-    r.error = "no network in tests";
-    return r;
-  });
-}
+// No test reaches the network; a test that wants a response sets its own transport.
+TestWorld::TestWorld(const std::string& dir) : world_(makeHeadlessWorld(dir, "no network in tests")) {}
 
 bool TestWorld::stepUntil(const std::function<bool()>& done, float dt) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
