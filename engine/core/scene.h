@@ -57,6 +57,16 @@ public:
 
 private:
   friend class World;
+  // Done and failed, for `why`.
+  void fail(std::string why) {
+    {
+      std::lock_guard lock(mutex_);
+      error_ = std::move(why);
+    }
+    failed_ = true;
+    done_ = true;
+  }
+
   std::string sceneName_;
   std::atomic<float> progress_{0.0f};
   std::atomic<bool> built_{false};

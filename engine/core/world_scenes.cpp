@@ -38,9 +38,7 @@ std::shared_ptr<AsyncOperation> World::loadSceneAsync(std::string_view name) {
   auto op = std::make_shared<AsyncOperation>();
   op->sceneName_ = std::string(name);
   if (!source_) {
-    op->error_ = "no scene source";
-    op->failed_ = true;
-    op->done_ = true;
+    op->fail("no scene source");
     logError("cannot load scene '" + op->sceneName_ + "': no scene source");
     return op;
   }
@@ -98,9 +96,7 @@ std::shared_ptr<AsyncOperation> World::loadSceneAsync(int buildIndex) {
   std::string name = nameOfIndex(buildIndex);
   if (name.empty()) {
     auto op = std::make_shared<AsyncOperation>();
-    op->error_ = "no scene with build index " + std::to_string(buildIndex);
-    op->failed_ = true;
-    op->done_ = true;
+    op->fail("no scene with build index " + std::to_string(buildIndex));
     logError("cannot load scene: " + op->error_);
     return op;
   }
@@ -120,12 +116,7 @@ void World::pollAsyncLoads() {
   if (async_ && !async_->started_ && !source_) {
     std::shared_ptr<AsyncOperation> op = std::move(async_);
     async_.reset();
-    {
-      std::lock_guard lock(op->mutex_);
-      op->error_ = "no scene source";
-    }
-    op->failed_ = true;
-    op->done_ = true;
+    op->fail("no scene source");
     logError("cannot load scene '" + op->sceneName_ + "': no scene source");
   }
   startLoader();
