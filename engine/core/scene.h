@@ -73,7 +73,6 @@ private:
   std::atomic<bool> done_{false};
   std::atomic<bool> failed_{false};
   std::atomic<bool> superseded_{false};
-  bool started_ = false;  // handed to the worker; main thread only
   mutable std::mutex mutex_;
   std::string error_;
   std::unique_ptr<Scene> result_;  // guarded by mutex_
