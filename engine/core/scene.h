@@ -57,13 +57,22 @@ public:
 
 private:
   friend class World;
+  // Done and failed, for `why`.
+  void fail(std::string why) {
+    {
+      std::lock_guard lock(mutex_);
+      error_ = std::move(why);
+    }
+    failed_ = true;
+    done_ = true;
+  }
+
   std::string sceneName_;
   std::atomic<float> progress_{0.0f};
   std::atomic<bool> built_{false};
   std::atomic<bool> done_{false};
   std::atomic<bool> failed_{false};
   std::atomic<bool> superseded_{false};
-  bool started_ = false;  // handed to the worker; main thread only
   mutable std::mutex mutex_;
   std::string error_;
   std::unique_ptr<Scene> result_;  // guarded by mutex_

@@ -38,9 +38,7 @@ std::shared_ptr<AsyncOperation> World::loadSceneAsync(std::string_view name) {
   auto op = std::make_shared<AsyncOperation>();
   op->sceneName_ = std::string(name);
   if (!source_) {
-    op->error_ = "no scene source";
-    op->failed_ = true;
-    op->done_ = true;
+    op->fail("no scene source");
     logError("cannot load scene '" + op->sceneName_ + "': no scene source");
     return op;
   }
@@ -53,9 +51,8 @@ std::shared_ptr<AsyncOperation> World::loadSceneAsync(std::string_view name) {
 // One worker at a time: a restart pressed again and again builds at most the
 // scene already on the worker and the newest one, never a pile of them.
 void World::startLoader() {
-  if (building_ || !async_ || async_->started_) return;
+  if (building_ || !async_ || async_->built_) return;
   building_ = async_;
-  building_->started_ = true;
   SceneSource* source = source_.get();
   loader_ = std::thread([op = building_, source] {
     // Exactly 0.9 only once built: whoever sees it finds the scene there in the next poll.
@@ -98,9 +95,7 @@ std::shared_ptr<AsyncOperation> World::loadSceneAsync(int buildIndex) {
   std::string name = nameOfIndex(buildIndex);
   if (name.empty()) {
     auto op = std::make_shared<AsyncOperation>();
-    op->error_ = "no scene with build index " + std::to_string(buildIndex);
-    op->failed_ = true;
-    op->done_ = true;
+    op->fail("no scene with build index " + std::to_string(buildIndex));
     logError("cannot load scene: " + op->error_);
     return op;
   }
@@ -117,15 +112,11 @@ void World::pollAsyncLoads() {
     }
     building_.reset();
   }
-  if (async_ && !async_->started_ && !source_) {
+  // Not yet on the worker: a load is handed over as building_ and stays built.
+  if (async_ && async_ != building_ && !async_->built_ && !source_) {
     std::shared_ptr<AsyncOperation> op = std::move(async_);
     async_.reset();
-    {
-      std::lock_guard lock(op->mutex_);
-      op->error_ = "no scene source";
-    }
-    op->failed_ = true;
-    op->done_ = true;
+    op->fail("no scene source");
     logError("cannot load scene '" + op->sceneName_ + "': no scene source");
   }
   startLoader();

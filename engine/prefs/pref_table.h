@@ -1,6 +1,7 @@
 #pragma once
-// The values a store holds in memory, and the undo record of a transaction.
-// Shared by the stores; not part of the engine's surface.
+// The values a store holds in memory, the undo record of a transaction, and the
+// reads every store answers from them. Shared by the stores; not part of the
+// engine's surface.
 #include <functional>
 #include <optional>
 #include <set>
@@ -52,6 +53,26 @@ public:
 private:
   std::vector<std::pair<std::string, std::optional<PrefValue>>> before_;
   std::set<std::string, std::less<>> seen_;
+};
+
+// A store that reads from its table and sends both kinds of write to one `set`.
+class TablePreferences : public Preferences {
+public:
+  int getInt(std::string_view key) const override { return table_.getInt(key); }
+  float getFloat(std::string_view key) const override { return table_.getFloat(key); }
+  bool hasKey(std::string_view key) const override { return table_.lookup(key) != nullptr; }
+  std::optional<PrefValue> find(std::string_view key) const override { return table_.find(key); }
+  std::vector<std::string> keys() const override { return table_.keys(); }
+
+  bool setInt(std::string_view key, int value) override { return set(key, PrefValue{PrefType::Int, value, 0.0f}); }
+  bool setFloat(std::string_view key, float value) override { return set(key, PrefValue{PrefType::Float, 0, value}); }
+
+protected:
+  TablePreferences() = default;
+  explicit TablePreferences(PrefTable values) : table_(std::move(values)) {}
+  virtual bool set(std::string_view key, const PrefValue& value) = 0;
+
+  PrefTable table_;
 };
 
 }  // namespace hv::prefs_detail

@@ -30,30 +30,21 @@ std::string keyList(const std::vector<std::string>& keys) {
   return out;
 }
 
-class SqlitePreferences final : public Preferences {
+class SqlitePreferences final : public TablePreferences {
 public:
   // Saves to `file` through the connection.
   SqlitePreferences(fs::path file, Connection c)
-      : file_(std::move(file)), db_(std::move(c.db)), upsert_(std::move(c.upsert)), table_(std::move(c.values)) {}
+      : TablePreferences(std::move(c.values)), file_(std::move(file)), db_(std::move(c.db)), upsert_(std::move(c.upsert)) {}
 
   // Cannot save at all, for the reason given (already logged); holds what could be read.
   SqlitePreferences(fs::path file, PrefTable values, std::string why)
-      : file_(std::move(file)), table_(std::move(values)), error_(std::move(why)) {}
+      : TablePreferences(std::move(values)), file_(std::move(file)), error_(std::move(why)) {}
 
   ~SqlitePreferences() override {
     if (unsaved_.empty() || !db_) return;
     if (!saveUnsaved())
       logError("prefs: " + std::to_string(unsaved_.size()) + " value(s) never reached " + file_.string());
   }
-
-  int getInt(std::string_view key) const override { return table_.getInt(key); }
-  float getFloat(std::string_view key) const override { return table_.getFloat(key); }
-  bool hasKey(std::string_view key) const override { return table_.lookup(key) != nullptr; }
-  std::optional<PrefValue> find(std::string_view key) const override { return table_.find(key); }
-  std::vector<std::string> keys() const override { return table_.keys(); }
-
-  bool setInt(std::string_view key, int value) override { return set(key, PrefValue{PrefType::Int, value, 0.0f}); }
-  bool setFloat(std::string_view key, float value) override { return set(key, PrefValue{PrefType::Float, 0, value}); }
 
   bool flush() override { return unsaved_.empty() || (db_ && saveUnsaved()); }
   std::string saveError() const override { return error_; }
@@ -81,8 +72,7 @@ protected:
     batch_.clear();
   }
 
-private:
-  bool set(std::string_view key, const PrefValue& value) {
+  bool set(std::string_view key, const PrefValue& value) override {
     if (const PrefValue* current = table_.lookup(key); current && sameValue(*current, value))
       return depth_ > 0 || !unsaved_.contains(key);
     if (depth_ > 0) {
@@ -96,6 +86,7 @@ private:
     return commit({std::string(key)});
   }
 
+private:
   // Writes everything unsaved, `changed` among it; says once why when it cannot.
   bool commit(const std::vector<std::string>& changed) {
     if (!db_) return false;  // why was said when the store was opened
@@ -164,7 +155,6 @@ private:
   fs::path file_;
   DbPtr db_;  // declared before the statement so the statement is finalized first; none when saving is impossible
   StmtPtr upsert_;
-  PrefTable table_;
   PrefUndo undo_;
   std::set<std::string, std::less<>> batch_;    // written in the open transaction
   std::set<std::string, std::less<>> unsaved_;  // in memory, not yet in the file
