@@ -28,7 +28,8 @@ void Collider::setTrigger(bool trigger) {
 void Collider::setBodiesOnly(bool on) {
   if (bodiesOnly_ == on) return;
   bodiesOnly_ = on;
-  if (slot_->system) slot_->system->colliderTriggerChanged(*this);
+  // Only a carried trigger changes group; re-placing anything else would end its pairs for nothing.
+  if (trigger_ && attachedBody() && slot_->system) slot_->system->colliderTriggerChanged(*this);
 }
 
 Body* Collider::attachedBody() const { return slot_->owner ? slot_->owner->body : nullptr; }
