@@ -618,8 +618,10 @@ void PhysicsSystem::fixedStep(World&, float dt) {
   // A sleeping body has not moved.
   for (BodySlot* b : im.bodies)
     if (b->inWorld && !b->body->isKinematic() && b->rigid->isActive()) moved.push_back(b);
-  std::stable_sort(moved.begin(), moved.end(), [](BodySlot* a, BodySlot* b) {
-    return depthOf(a->body->object()) < depthOf(b->body->object());
+  // By depth, then in enable order (as a stable sort would, without its buffer).
+  std::sort(moved.begin(), moved.end(), [](BodySlot* a, BodySlot* b) {
+    const int da = depthOf(a->body->object()), db = depthOf(b->body->object());
+    return da != db ? da < db : a->id < b->id;
   });
   for (BodySlot* b : moved) {
     const btTransform& pose = b->rigid->getWorldTransform();
