@@ -38,6 +38,7 @@ struct ColliderSlot : Watched {
   void transformChanged() override;
   Collider* collider;
   uint64_t id = 0;                  // enable order; orders events
+  size_t index = 0;                 // in the system's `colliders` while registered
   bool trigger = false;             // as placed
   bool silent = false;              // its scene is unloading: pairs end without exits
   BodySlot* owner = nullptr;        // body carrying it
@@ -161,7 +162,7 @@ struct PhysicsSystem::Impl {
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
   physics_detail::StaticTriggers triggers{config};
 
-  std::vector<physics_detail::ColliderSlot*> colliders;  // registration order
+  std::vector<physics_detail::ColliderSlot*> colliders;  // any order: leaving swaps the last in
   std::vector<physics_detail::BodySlot*> bodies;
   std::vector<physics_detail::BodySlot*> rebuilds;
   std::vector<physics_detail::JointSlot*> joints;  // registration order

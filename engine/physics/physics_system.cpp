@@ -81,6 +81,14 @@ int depthOf(const SceneObject& o) {
   return d;
 }
 
+// A field's patches come and go by the thousand: no search through all of them.
+void unlist(std::vector<ColliderSlot*>& colliders, ColliderSlot& s) {
+  if (s.index >= colliders.size() || colliders[s.index] != &s) return;
+  colliders[s.index] = colliders.back();
+  colliders[s.index]->index = s.index;
+  colliders.pop_back();
+}
+
 template <class Slot>
 void enqueue(std::vector<Slot*>& list, Slot& s) {
   if (s.queuedAt >= 0) return;
@@ -400,6 +408,7 @@ void PhysicsSystem::addCollider(Collider& c) {
   s.system = this;
   s.id = impl_->nextColliderId++;
   s.silent = false;
+  s.index = impl_->colliders.size();
   impl_->colliders.push_back(&s);
   c.transform().addWatch(s);
   place(*impl_, s);
@@ -410,7 +419,7 @@ void PhysicsSystem::removeCollider(Collider& c) {
   ColliderSlot& s = *c.physicsSlot();
   if (s.system != this) return;
   unplace(*impl_, s);
-  std::erase(impl_->colliders, &s);
+  unlist(impl_->colliders, s);
   c.transform().removeWatch(s);
   dequeue(impl_->changedColliders, s);
   s.system = nullptr;
@@ -471,6 +480,7 @@ void PhysicsSystem::removeBody(Body& b) {
   std::vector<ColliderSlot*> carried;
   for (ColliderSlot* c : impl_->colliders)
     if (c->owner == &s) carried.push_back(c);
+  std::sort(carried.begin(), carried.end(), [](const ColliderSlot* a, const ColliderSlot* b) { return a->id < b->id; });
   for (ColliderSlot* c : carried) place(*impl_, *c);
   s.parts.clear();
   s.shape = std::make_unique<btEmptyShape>();
@@ -483,7 +493,7 @@ void PhysicsSystem::forgetCollider(Collider& c) {
   if (s.system != this) return;
   s.silent = true;
   unplace(*impl_, s);  // its body is rebuilt at the next sync
-  std::erase(impl_->colliders, &s);
+  unlist(impl_->colliders, s);
   c.transform().removeWatch(s);
   dequeue(impl_->changedColliders, s);
   s.system = nullptr;
