@@ -35,6 +35,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_models  # noqa: E402
 import content_scenery  # noqa: E402
 from scene_dict import obj as _obj  # noqa: E402
+from ui_look import READOUT, WHITE, image, rect, stretched, text  # noqa: E402
 
 SURFACE_TAGS = ("ground", "road", "offroad_area", "mountains")
 ITEM_TAG = "TransportItem"
@@ -93,17 +94,13 @@ def parking_panel(name="ParkingPanel", bar_name=BAR_NAME):
     Put it under the level's canvas, at the path given to parking_bay().
     """
     return _obj(name, [
-        {"type": "UiRect", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [0, -140],
-         "sizeDelta": [520, 90]},
-        {"type": "Image", "color": [0, 0, 0, 0.55]},
+        rect((0.5, 1), pos=(0, -140), size=(520, 90)), image(READOUT),
     ], [
         _obj("Label", [
-            {"type": "UiRect", "anchorMin": [0, 0.5], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-            {"type": "Text", "text": "Parking...", "fontSize": 30, "color": [1, 1, 1, 1], "alignment": 4},
+            stretched((0, 0.5), (1, 1)), text("Parking...", 30, WHITE),
         ]),
         _obj(bar_name, [
-            {"type": "UiRect", "anchorMin": [0.05, 0.15], "anchorMax": [0.95, 0.45], "sizeDelta": [0, 0]},
-            {"type": "Image", "color": [0.30, 0.80, 0.25, 1], "filled": True, "fillAmount": 0.0},
+            stretched((0.05, 0.15), (0.95, 0.45)), image([0.30, 0.80, 0.25, 1], filled=True, fillAmount=0.0),
         ]),
     ], active=False)
 
