@@ -20,7 +20,7 @@ Colours and sizes follow docs/look.md.
 """
 import json
 
-from scene_dict import obj
+from scene_dict import binding, obj
 from ui_look import CREAM, GOLD, HARVEST, HEADING, PLATE, image, inset, rect, text
 
 FAINT = CREAM[:3] + [0.45]  # an end mark not selected; gold marks the selected gear, harvest the knob
@@ -40,8 +40,7 @@ def _letter(name, value, colour, pos, active=True):
 def steer_switch(canvas):
     path = canvas + "/SteerSwitch/Switch"
     switch = obj("Switch", [inset(10), image(CREAM, sprite=WHEEL_ICON),
-                            {"type": "Button", "onClick": [{"target": path, "component": "ChangeControls",
-                                                            "method": "ChangeControlsBtn"}]},
+                            {"type": "Button", "onClick": [binding(path, "ChangeControls", "ChangeControlsBtn")]},
                             {"type": "ChangeControls", "controlChanger": path, "arrows": ARROWS_ICON,
                              "steering": WHEEL_ICON}])
     # Top left beside the hearts: top right, Reset shows over it after a checkpoint.
@@ -70,7 +69,7 @@ def gear_lever(canvas):
         rect((1, 0), pos=LEVER_POS, size=LEVER_SIZE), image(PLATE),
         {"type": "Scrollbar", "direction": 3, "size": KNOB_SHARE, "value": 0.0,
          "handleRect": path + "/Slide/Handle",
-         "onValueChanged": [{"target": path, "component": "GearSlider", "method": "ValueChanged"}]},
+         "onValueChanged": [binding(path, "GearSlider", "ValueChanged")]},
         {"type": "GearSlider", "sb": path, "D": path + "/D", "R": path + "/R", "P": path + "/P"},
     ], [slide, marks] + indicators)
 
@@ -80,8 +79,8 @@ def handbrake(canvas):
     icon = obj("Icon", [rect(size=(84, 84)), image(CREAM, sprite="sprites/handbrake", raycastTarget=False)])
     return obj("Handbrake", [
         rect((1, 0), pos=(-405, 87), size=(110, 110)), image(PLATE), {"type": "HANDBREAK"},
-        {"type": "Button", "onPress": [{"target": path, "component": "HANDBREAK", "method": "pointer_down"}],
-         "onRelease": [{"target": path, "component": "HANDBREAK", "method": "pointer_up"}]},
+        {"type": "Button", "onPress": [binding(path, "HANDBREAK", "pointer_down")],
+         "onRelease": [binding(path, "HANDBREAK", "pointer_up")]},
     ], [icon])
 
 

@@ -18,7 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generated  # noqa: E402
-from scene_dict import obj  # noqa: E402
+from scene_dict import binding, obj, vec  # noqa: E402
 from ui_look import BODY, HARVEST, INK, READOUT, WHITE, full_rect, image, rect, text  # noqa: E402
 
 ROOT = generated.ROOT
@@ -73,14 +73,6 @@ PLANTS = {
 }
 
 
-def _r(v):
-    return round(v, 4) + 0.0  # no -0.0 in the output
-
-
-def _vec(*v):
-    return [_r(x) for x in v]
-
-
 
 
 # ---------------------------------------------------------------- the field
@@ -91,7 +83,7 @@ def _plant(kind, index, spacing):
     # own world size.
     def scale(size):
         width, height = size
-        return _vec(width / spacing, height, width / spacing)
+        return vec((width / spacing, height, width / spacing))
     x, z = PLANT_SPOTS[index]
     clip = {"length": p["seconds"], "loop": False,
             "tracks": [{"path": "", "property": "scale",
@@ -99,7 +91,7 @@ def _plant(kind, index, spacing):
     return obj("Plant%d" % index, [
         {"type": "MeshRenderer", "mesh": p["mesh"], "material": p["look"]},
         {"type": "Animation", "enabled": False, "playAutomatically": True, "clip": clip},
-    ], position=_vec(x, 0, z), scale=scale(p["from"]))
+    ], position=vec((x, 0, z)), scale=scale(p["from"]))
 
 
 def patch(row, col, rows, cols, spacing, kind):
@@ -113,7 +105,7 @@ def patch(row, col, rows, cols, spacing, kind):
     ]
     children = [_plant(kind, i, spacing) for i in range(len(PLANT_SPOTS))] if kind in PLANTS else None
     return obj("Patch_%d_%d" % (row, col), components, children,
-               position=_vec(x, PATCH_LIFT, z), scale=_vec(spacing, 1, spacing))
+               position=vec((x, PATCH_LIFT, z)), scale=vec((spacing, 1, spacing)))
 
 
 def field_grid(name, rows, cols, spacing, origin, kind, progress_bar=None, seeded=None):
@@ -133,12 +125,12 @@ def field_grid(name, rows, cols, spacing, origin, kind, progress_bar=None, seede
     if progress_bar:
         manager["pBar"] = "/" + progress_bar.lstrip("/")
     patches = [patch(r, c, rows, cols, spacing, kind) for r in range(rows) for c in range(cols)]
-    return obj(name, [manager], patches, position=_vec(*origin))
+    return obj(name, [manager], patches, position=vec(origin))
 
 
 def field_from_template(name, template, position, progress_bar):
     """A scene object that places a field template and wires its progress bar."""
-    return obj(name, template=template, position=_vec(*position),
+    return obj(name, template=template, position=vec(position),
                set=[{"component": "Manager", "field": "pBar", "value": progress_bar}])
 
 
@@ -150,9 +142,9 @@ def crop_area(name, position, size):
     if name not in CROP_AREAS:
         raise ValueError("crop area %r is none of %s" % (name, ", ".join(CROP_AREAS)))
     return obj(name, [
-        {"type": "BoxCollider", "isTrigger": True, "size": _vec(*size), "center": _vec(0, size[1] / 2.0, 0)},
+        {"type": "BoxCollider", "isTrigger": True, "size": vec(size), "center": vec((0, size[1] / 2.0, 0))},
         {"type": "FieldAreaProgress"},
-    ], position=_vec(*position))
+    ], position=vec(position))
 
 
 # ---------------------------------------------------------------- the HUD pieces
@@ -172,8 +164,7 @@ def progress_bar_path(parent_path, name="FieldProgress"):
 
 def _toggle_button(name, label, target, pos, active):
     b = obj(name, [rect((1, 0), pos=pos, size=(160, 90)), image(HARVEST),
-                   {"type": "Button", "onClick": [
-                       {"target": target, "component": "BtnsController", "method": "MachineUpDown"}]}],
+                   {"type": "Button", "onClick": [binding(target, "BtnsController", "MachineUpDown")]}],
             [obj("Label", [full_rect(), text(label, BODY, INK)])])
     if not active:
         b["active"] = False

@@ -18,7 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generated  # noqa: E402
-from scene_dict import obj  # noqa: E402
+from scene_dict import obj, vec  # noqa: E402
 
 ROOT = generated.ROOT
 GARAGE = os.path.join(ROOT, "content", "templates", "GaragePanel.json")
@@ -27,14 +27,6 @@ TRACTORS = 4
 
 
 # ---------------------------------------------------------------- parts
-
-def _r(v):
-    return round(v, 4) + 0.0  # no -0.0 in the output
-
-
-def vec(v):
-    return [_r(x) for x in v]
-
 
 def material(name, colour, texture="", scale=None):
     m = {"name": name, "color": vec(colour) if len(colour) == 4 else vec(tuple(colour) + (1,))}

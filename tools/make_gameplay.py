@@ -19,7 +19,7 @@ import content_field  # noqa: E402
 import content_minimap  # noqa: E402
 import content_models  # noqa: E402
 import content_scenery  # noqa: E402
-from scene_dict import obj  # noqa: E402
+from scene_dict import binding, box, obj  # noqa: E402
 import content_traffic  # noqa: E402
 import content_transport  # noqa: E402
 from generated import ROOT, write_or_check  # noqa: E402
@@ -76,17 +76,6 @@ DRIVER_AT = (0, 1.2, -0.2)
 TRACTOR_LIFT = [0.0, 0.0, 0.53, 0.41]
 
 
-
-
-def box(size, center=(0, 0, 0), trigger=False, enabled=True):
-    c = {"type": "BoxCollider", "size": list(size), "center": list(center)}
-    if trigger:
-        c["isTrigger"] = True
-    if not enabled:
-        c["enabled"] = False
-    return c
-
-
 def label_width(label, size):
     """About how wide DejaVu Sans sets the label, to centre an icon and its label as one."""
     narrow, wide = set("iljtfrI .,'-"), set("mwMWOQ")
@@ -96,13 +85,6 @@ def label_width(label, size):
 def icon(name, r, colour=CREAM):
     """A decorative sprite (tools/make_sprites.py) that lets the pointer through."""
     return obj("Icon", [r, image(colour, sprite="sprites/" + name, raycastTarget=False)])
-
-
-def binding(target, component, method, arg=None):
-    b = {"target": target, "component": component, "method": method}
-    if arg is not None:
-        b["arg"] = arg
-    return b
 
 
 def button(name, label, bindings, r, colour=HARVEST, active=True, interactable=True, extra=None,
