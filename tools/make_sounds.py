@@ -14,10 +14,10 @@ import struct
 import sys
 import wave
 
-from generated import write_or_check
+from generated import ROOT, write_or_check
 
 RATE = 22050
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "resources", "sounds")
+OUT = os.path.join(ROOT, "content", "resources", "sounds")
 
 
 def wav(samples):

@@ -13,11 +13,11 @@ import math
 import os
 import sys
 
-from generated import write_or_check
+from generated import ROOT, write_or_check
 import png_file
 
 SIZE = 128
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "resources", "sprites")
+OUT = os.path.join(ROOT, "content", "resources", "sprites")
 
 
 # ---------------------------------------------------------------- distance fields

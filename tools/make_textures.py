@@ -14,10 +14,9 @@ import os
 import random
 import sys
 
-from generated import write_or_check
+from generated import ROOT, write_or_check
 import png_file
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "content", "resources", "textures")
 
 
