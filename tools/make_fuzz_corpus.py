@@ -131,9 +131,5 @@ def outputs():
     return out
 
 
-def main():
-    return write_or_check(outputs(), doc=__doc__)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(write_or_check(outputs(), doc=__doc__))

@@ -103,9 +103,5 @@ def outputs():
     return {os.path.join(OUT, name): wav(samples) for name, samples in sounds.items()}
 
 
-def main():
-    return write_or_check(outputs(), doc=__doc__)
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(write_or_check(outputs(), doc=__doc__))
