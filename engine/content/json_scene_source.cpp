@@ -1,8 +1,6 @@
 #include "engine/content/json_scene_source.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
@@ -24,21 +22,6 @@ namespace {
 struct ContentError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// What keeps the file from being read, or "". Only regular files: a FIFO would
-// block the load for good.
-std::string readFile(const fs::path& p, std::string& out) {
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec)) return fs::exists(p, ec) ? "not a regular file" : "cannot read the file";
-  if (fs::file_size(p, ec) > JsonSceneSource::kMaxFileBytes)
-    return "larger than " + std::to_string(JsonSceneSource::kMaxFileBytes >> 20) + " MB";
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return "cannot read the file";
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return {};
-}
 
 std::string lineAndColumn(const std::string& text, size_t offset) {
   size_t line = 1, col = 1;
@@ -204,7 +187,7 @@ private:
     auto cached = templates_.find(std::string(name));
     if (cached == templates_.end()) {
       std::string text;
-      if (std::string why = readFile(dir_ / file, text); !why.empty()) throw ContentError(file + ": " + why);
+      if (std::string why = readFile(dir_ / file, text, kMaxFileBytes); !why.empty()) throw ContentError(file + ": " + why);
       cached = templates_.emplace(std::string(name), std::make_unique<json>(parseJson(text, file))).first;
     }
     if (!cached->second->is_object()) throw ContentError(file + ": a template file holds one object");
@@ -417,7 +400,7 @@ private:
 JsonSceneSource::JsonSceneSource(fs::path contentDir) : dir_(std::move(contentDir)) {
   std::string text;
   const std::string file = (dir_ / "build.json").string();
-  if (std::string why = readFile(dir_ / "build.json", text); !why.empty()) {
+  if (std::string why = readFile(dir_ / "build.json", text, kMaxFileBytes); !why.empty()) {
     logError(file + ": " + (why == "cannot read the file" ? "cannot read the build list" : why));
     return;
   }
@@ -444,7 +427,7 @@ std::unique_ptr<Scene> JsonSceneSource::build(std::string_view name, const std::
   }
   std::string file = "scenes/" + std::string(name) + ".json";
   std::string text;
-  if (std::string why = readFile(dir_ / file, text); !why.empty()) {
+  if (std::string why = readFile(dir_ / file, text, kMaxFileBytes); !why.empty()) {
     error = file + ": " + why;
     return nullptr;
   }
