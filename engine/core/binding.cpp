@@ -1,6 +1,30 @@
 #include "engine/core/binding.h"
 
+#include "engine/content/json_record.h"
+
 namespace hv {
+
+MethodArg methodArgFromJson(const nlohmann::json& a, ArgKind kind,
+                            const std::function<SceneObject*(const std::string&)>& find) {
+  if (a.is_null()) return std::monostate{};
+  if (a.is_number_integer() && kind == ArgKind::Int) {
+    if (!fitsInt(a)) throw MethodArgError(ArgFault::IntRange, {});
+    return a.get<int>();
+  }
+  if (a.is_number_integer() && kind != ArgKind::Float && fitsInt(a)) return a.get<int>();
+  if (a.is_number()) {
+    if (!fitsFloat(a)) throw MethodArgError(ArgFault::FloatRange, {});
+    return a.get<float>();
+  }
+  if (a.is_string() && kind == ArgKind::Object) {
+    const std::string& path = a.get_ref<const std::string&>();
+    SceneObject* o = find(path);
+    if (!o) throw MethodArgError(ArgFault::NoObject, path);
+    return Ref<SceneObject>(o);
+  }
+  if (a.is_string()) return a.get<std::string>();
+  throw MethodArgError(ArgFault::Shape, {});
+}
 
 std::string Binding::call() const {
   SceneObject* t = target.get();
@@ -8,7 +32,6 @@ std::string Binding::call() const {
   Component* c = t->getComponent(component);
   if (!c) return "'" + t->path() + "' has no " + component;
   try {
-    if (std::holds_alternative<SceneObject*>(arg)) return callMethod(*c, method, MethodArg(objectArg.get()));
     return callMethod(*c, method, arg);
   } catch (const std::exception& e) {
     return component + "." + method + " failed: " + e.what();
@@ -16,10 +39,18 @@ std::string Binding::call() const {
 }
 
 void Codec<Binding>::read(Binding& b, const nlohmann::json& j, RefContext& c) {
-  if (!j.is_object()) throw FieldError("a binding is {\"target\", \"component\", \"method\"[, \"arg\"]}");
-  for (auto& [k, v] : j.items())
-    if (k != "target" && k != "component" && k != "method" && k != "arg")
-      throw FieldError("binding: unknown key '" + shownText(k) + "'");
+  static constexpr JsonRecordWording kWording{
+      [](const std::string&) {
+        return JsonRecordError("", "a binding is {\"target\", \"component\", \"method\"[, \"arg\"]}");
+      },
+      [](const std::string& where, const std::string& key) {
+        return JsonRecordError(where, "unknown key '" + shownText(key) + "'");
+      }};
+  try {
+    JsonRecord(j, "binding", {"target", "component", "method", "arg"}, kWording);
+  } catch (const JsonRecordError& e) {
+    throw FieldError(e.what());
+  }
   if (!j.contains("target") || !j["target"].is_string() || !j.contains("component") || !j["component"].is_string() ||
       !j.contains("method") || !j["method"].is_string())
     throw FieldError("a binding needs \"target\", \"component\" and \"method\" strings");
@@ -34,34 +65,17 @@ void Codec<Binding>::read(Binding& b, const nlohmann::json& j, RefContext& c) {
   const MethodInfo* m = comp->type().method(b.method);
   if (!m) throw FieldError("binding: " + b.component + " has no method '" + shownText(b.method) + "'");
   const nlohmann::json arg = j.value("arg", nlohmann::json());
-  auto wrong = [&] { return FieldError("binding: " + b.component + "." + b.method + " takes " + argKindName(m->arg)); };
-  switch (m->arg) {
-    case ArgKind::None:
-      if (!arg.is_null()) throw wrong();
-      b.arg = std::monostate{};
-      break;
-    case ArgKind::Int:
-      if (!arg.is_number_integer()) throw wrong();
-      if (!fitsInt(arg)) throw FieldError("binding: arg: int out of range");
-      b.arg = arg.get<int>();
-      break;
-    case ArgKind::Float:
-      if (!arg.is_number()) throw wrong();
-      if (!fitsFloat(arg)) throw FieldError("binding: arg: number out of range of a float");
-      b.arg = arg.get<float>();
-      break;
-    case ArgKind::String:
-      if (!arg.is_string()) throw wrong();
-      b.arg = arg.get<std::string>();
-      break;
-    case ArgKind::Object: {
-      if (!arg.is_string()) throw wrong();
-      SceneObject* o = c.resolveObject(arg.get<std::string>());
-      if (!o) throw FieldError("binding: no object at '" + shownText(arg.get<std::string>()) + "'");
-      b.objectArg = o;
-      b.arg = static_cast<SceneObject*>(nullptr);
-      break;
-    }
+  const bool shaped = m->arg == ArgKind::None     ? arg.is_null()
+                      : m->arg == ArgKind::Int    ? arg.is_number_integer()
+                      : m->arg == ArgKind::Float  ? arg.is_number()
+                                                  : arg.is_string();
+  if (!shaped) throw FieldError("binding: " + b.component + "." + b.method + " takes " + argKindName(m->arg));
+  try {
+    b.arg = methodArgFromJson(arg, m->arg, [&](const std::string& p) { return c.resolveObject(p); });
+  } catch (const MethodArgError& e) {
+    if (e.fault == ArgFault::IntRange) throw FieldError("binding: arg: int out of range");
+    if (e.fault == ArgFault::FloatRange) throw FieldError("binding: arg: number out of range of a float");
+    throw FieldError("binding: no object at '" + shownText(e.path) + "'");
   }
 }
 
@@ -73,15 +87,15 @@ nlohmann::json Codec<Binding>::write(const Binding& b, RefContext& c) {
   if (std::holds_alternative<int>(b.arg)) j["arg"] = std::get<int>(b.arg);
   if (std::holds_alternative<float>(b.arg)) j["arg"] = std::get<float>(b.arg);
   if (std::holds_alternative<std::string>(b.arg)) j["arg"] = std::get<std::string>(b.arg);
-  if (std::holds_alternative<SceneObject*>(b.arg))
-    j["arg"] = b.objectArg ? nlohmann::json(c.pathOf(*b.objectArg)) : nlohmann::json(nullptr);
+  if (const auto* o = std::get_if<Ref<SceneObject>>(&b.arg))
+    j["arg"] = *o ? nlohmann::json(c.pathOf(**o)) : nlohmann::json(nullptr);
   return j;
 }
 
 Binding Codec<Binding>::remap(const Binding& b, const RemapFn& f) {
   Binding out = b;
   out.target = remapValue(b.target, f);
-  out.objectArg = remapValue(b.objectArg, f);
+  if (const auto* o = std::get_if<Ref<SceneObject>>(&b.arg)) out.arg = remapValue(*o, f);
   return out;
 }
 
