@@ -3,12 +3,13 @@
 #include "app/screen_probe.h"
 #include "app/window_events.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
 
 #include "engine/content/json_nesting.h"
+#include "engine/core/binding.h"
 #include "engine/core/error_text.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -209,17 +210,13 @@ hv::SceneObject& Driver::object(const json& c) {
 
 // "Type" or "Type[i]" for the i-th component of that type; "Transform" is the transform.
 hv::Object& Driver::component(hv::SceneObject& o, const json& c) {
-  std::string name = str(c, "component");
-  if (name == "Transform") return o.transform();
-  int index = 0;
-  if (auto open = name.find('['); open != std::string::npos && name.back() == ']') {
-    const char* first = name.data() + open + 1;
-    const char* last = name.data() + name.size() - 1;
-    auto [end, ec] = std::from_chars(first, last, index);
-    if (ec != std::errc() || end != last || index < 0 || first == last)
-      throw CommandError("\"component\": " + quote(name) + " needs a whole number from 0 in its brackets");
-    name = name.substr(0, open);
-  }
+  const std::string given = str(c, "component");
+  if (given == "Transform") return o.transform();
+  const hv::PathStep step = hv::parsePathStep(given);
+  if (step.index < 0 && given.find('[') != std::string::npos && given.back() == ']')
+    throw CommandError("\"component\": " + quote(given) + " needs a whole number from 0 in its brackets");
+  const std::string& name = step.name;
+  const int index = std::max(step.index, 0);
   int seen = 0;
   for (auto& comp : o.components())
     for (const hv::TypeInfo* t = &comp->type(); t; t = t->base)
@@ -227,7 +224,7 @@ hv::Object& Driver::component(hv::SceneObject& o, const json& c) {
         if (seen++ == index) return *comp;
         break;
       }
-  throw CommandError(quote(o.path()) + " has no component " + quote(str(c, "component")));
+  throw CommandError(quote(o.path()) + " has no component " + quote(given));
 }
 
 json Driver::cmdButton(const json& c, const std::string& event) {
@@ -290,18 +287,17 @@ json Driver::cmdCall(const json& c) {
   if (!m) throw CommandError(comp.type().name + " has no method " + quote(name));
   const json& a = c.contains("arg") ? c["arg"] : kNoArg;
   hv::MethodArg arg;
-  if (hv::fitsInt(a))
-    arg = a.get<int>();
-  else if (a.is_number())
-    arg = toFloat(a, "arg");
-  else if (a.is_string() && m->arg == hv::ArgKind::Object) {
-    hv::SceneObject* target = world_.findPath(a.get<std::string>());
-    if (!target) throw CommandError("no object at " + quote(a.get<std::string>()));
-    arg = target;
-  } else if (a.is_string())
-    arg = a.get<std::string>();
-  else if (!a.is_null())
+  try {
+    arg = hv::methodArgFromJson(a, m->arg, [&](const std::string& p) { return world_.findPath(p); });
+  } catch (const hv::MethodArgError& e) {
+    switch (e.fault) {
+      case hv::ArgFault::IntRange: throw CommandError("\"arg\" must be a whole number within the range of an int");
+      case hv::ArgFault::FloatRange: throw CommandError("\"arg\" must be a number within the range of a float");
+      case hv::ArgFault::NoObject: throw CommandError("no object at " + quote(e.path));
+      case hv::ArgFault::Shape: break;
+    }
     throw CommandError("\"arg\" must be a number, a string or absent");
+  }
   std::string error = hv::callMethod(comp, name, arg);
   if (!error.empty()) throw CommandError(error);
   return ok();

@@ -306,7 +306,7 @@ public:
   }
   TypeBuilder& method(std::string name, void (T::*fn)(SceneObject*)) {
     return add(std::move(name), ArgKind::Object,
-               [fn](Object& o, const MethodArg& a) { (static_cast<T&>(o).*fn)(std::get<SceneObject*>(a)); });
+               [fn](Object& o, const MethodArg& a) { (static_cast<T&>(o).*fn)(std::get<Ref<SceneObject>>(a).get()); });
   }
 
   TypeInfo build() { return std::move(info_); }

@@ -46,7 +46,7 @@ static bool argFits(ArgKind want, const MethodArg& arg) {
     case ArgKind::Int: return std::holds_alternative<int>(arg);
     case ArgKind::Float: return std::holds_alternative<float>(arg) || std::holds_alternative<int>(arg);
     case ArgKind::String: return std::holds_alternative<std::string>(arg);
-    case ArgKind::Object: return std::holds_alternative<SceneObject*>(arg);
+    case ArgKind::Object: return std::holds_alternative<Ref<SceneObject>>(arg);
   }
   return false;
 }

@@ -47,7 +47,8 @@ struct FieldInfo {
 enum class ArgKind { None, Int, Float, String, Object };
 const char* argKindName(ArgKind k);
 
-using MethodArg = std::variant<std::monostate, int, float, std::string, SceneObject*>;
+// An object argument is held weak: a stored call never keeps a destroyed object.
+using MethodArg = std::variant<std::monostate, int, float, std::string, Ref<SceneObject>>;
 
 struct MethodInfo {
   std::string name;

@@ -165,9 +165,9 @@ void updateContacts(PhysicsSystem::Impl& im) {
       cand.contact.impulse += p.getAppliedImpulse();
       if (p.getDistance() < cand.minDistance) {
         cand.minDistance = p.getDistance();
-        cand.contact.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        cand.contact.point = fromBullet((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
         // Bullet's normal points from body 1 towards body 0.
-        cand.contact.normalTowardsA = toGlm(swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+        cand.contact.normalTowardsA = fromBullet(swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
       }
     }
   }
@@ -188,8 +188,8 @@ void updateContacts(PhysicsSystem::Impl& im) {
     Event ea{kind, st.a->collider, st.b->collider, bodyObjectOf(st.a), st.b->owner ? st.b->owner->body : nullptr, {}};
     Event eb{kind, st.b->collider, st.a->collider, bodyObjectOf(st.b), st.a->owner ? st.a->owner->body : nullptr, {}};
     if (contact) {
-      btVector3 point = toBt(contact->point);
-      glm::vec3 relative = toGlm(velocityAt(st.b, point) - velocityAt(st.a, point));
+      btVector3 point = toBullet(contact->point);
+      glm::vec3 relative = fromBullet(velocityAt(st.b, point) - velocityAt(st.a, point));
       ea.data.point = eb.data.point = contact->point;
       ea.data.normal = contact->normalTowardsA;
       eb.data.normal = -contact->normalTowardsA;

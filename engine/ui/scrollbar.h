@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/binding.h"
 #include "engine/core/reflect.h"
-#include "engine/ui/button.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/ui_rect.h"
 

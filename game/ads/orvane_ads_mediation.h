@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/core/reflect.h"
 #include "engine/ui/graphic.h"
 #include "game/ads/config/ad_sequence.h"
-#include "game/ads/event.h"
 
 namespace harvona::Orvane {
 
@@ -41,8 +41,8 @@ public:
   bool ShowingBanner() const { return isShowingBanner_; }
 
   // Both raised on the main loop, by whichever network produced the result.
-  Event<> OnRewardedAdLoaded;
-  Event<> OnRewardedAdCompleted;
+  hv::Event<> OnRewardedAdLoaded;
+  hv::Event<> OnRewardedAdCompleted;
 
   void ShowBanner(int sceneId);
   void HideBanner();

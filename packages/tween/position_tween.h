@@ -7,8 +7,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/binding.h"
 #include "engine/core/reflect.h"
-#include "engine/ui/button.h"
 
 namespace hv::tween {
 
