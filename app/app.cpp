@@ -18,6 +18,7 @@
 #include "engine/content/json_scene_source.h"
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
+#include "game/level/camera_target.h"
 #include "game/register.h"
 
 namespace harvona {
@@ -112,6 +113,7 @@ fs::path defaultContentDir() {
 std::unique_ptr<hv::World> makeGameWorld(const fs::path& contentDir, std::unique_ptr<hv::Preferences> prefs,
                                          uint32_t seed) {
   registerGameTypes();
+  aimDrivingCameraAtChosenTractor();
   auto world = std::make_unique<hv::World>(std::move(prefs));
   world->resources.setRoot(contentDir / "resources");
   world->services.random().seed(seed);

@@ -232,12 +232,4 @@ const TypeInfo& DrivingCanvas::staticType() {
   return info;
 }
 
-void registerDrivingControlTypes() {
-  auto& r = Registry::global();
-  for (const TypeInfo* t : {&PedalButton::staticType(), &SteerButton::staticType(), &HandbrakeButton::staticType(),
-                            &SteeringWheel::staticType(), &GearIndicator::staticType(), &DrivingCanvas::staticType()})
-    r.add(*t);
-  Statics::global().addInt("ControllerMode.mobileController", &ControllerMode::mobileController);
-}
-
 }  // namespace hv::vehicle

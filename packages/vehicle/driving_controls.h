@@ -154,6 +154,4 @@ public:
   void onDestroy() override;
 };
 
-void registerDrivingControlTypes();
-
 }  // namespace hv::vehicle

@@ -4,12 +4,14 @@
 #include "engine/core/log.h"
 #include "engine/services/android_standins.h"
 #include "engine/services/web_request.h"
+#include "game/level/camera_target.h"
 #include "game/register.h"
 
 namespace testing_support {
 
 std::unique_ptr<hv::World> makeHeadlessWorld(const std::string& dir, const std::string& noNetwork) {
   harvona::registerGameTypes();
+  harvona::aimDrivingCameraAtChosenTractor();
   hv::Log::instance().setEcho(false);
   auto world = std::make_unique<hv::World>();
   world->resources.setRoot(dir + "/resources");
