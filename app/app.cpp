@@ -206,13 +206,13 @@ int runApp(const AppOptions& options) {
 
   if (options.drive) {
     hv::Log::instance().setEcho(false);
-    if (*options.drive == "-") return runDriver(*world, std::cin, std::cout, dataDir);
+    if (*options.drive == "-") return runDriver(*world, std::cin, std::cout);
     std::ifstream file(*options.drive);
     if (!file) {
       std::cerr << "harvona: cannot read " << *options.drive << "\n";
       return 1;
     }
-    return runDriver(*world, file, std::cout, dataDir);
+    return runDriver(*world, file, std::cout);
   }
   if (options.screenshot) {
     if (world->buildOrder().empty() || !world->loadSceneNow(world->buildOrder().front())) return 1;

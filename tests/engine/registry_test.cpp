@@ -165,7 +165,7 @@ TEST_F(Registry, ATakenNameRefusesAnotherClassAndKeepsTheFirst) {
   hv::Registry r;
   r.add(Probe::staticType());
   EXPECT_NO_THROW(r.add(Probe::staticType()));  // the same type again, as every test world does
-  const hv::TypeInfo impostor = hv::TypeBuilder<Marker>("Probe");
+  const hv::TypeInfo impostor = hv::TypeBuilder<Marker>("Probe").build();
   try {
     r.add(impostor);
     ADD_FAILURE() << "a second class under a taken name was accepted";

@@ -95,21 +95,13 @@ TEST_F(VehicleTest, TheDrivingCameraEasesAfterItsTargetInLateUpdate) {
 
 // ---------------------------------------------------------------- controls
 
-struct ControlCase {
-  const char* name;
-  std::function<void(TestWorld&)> press;
-  DrivingInput expected;
-};
-
-class ControlsFeedTheDrivenCar : public VehicleTest, public ::testing::WithParamInterface<ControlCase> {};
-
-TEST_P(ControlsFeedTheDrivenCar, WhileHeld) {
+TEST_P(DrivesOnlyTheDrivenCar, WhileHeld) {
   ground(w);
   Car a = makeCar(w, "Driven", {0, 1.2f, 0});
   Car b = makeCar(w, "Other", {10, 1.2f, 0});
   driveCamera(w, a.root);
   steps(w, 2);
-  GetParam().press(w);
+  GetParam().push(w);
   steps(w, 2);
   EXPECT_EQ(a.car->input(), GetParam().expected);
   EXPECT_EQ(b.car->input(), DrivingInput{});  // not the one being driven
@@ -132,64 +124,64 @@ void pressSteer(TestWorld& w, int side) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sources, ControlsFeedTheDrivenCar,
+    Controls, DrivesOnlyTheDrivenCar,
     ::testing::Values(
-        ControlCase{"throttle_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Throttle); }, in(1, 0, 0)},
-        ControlCase{"reverse_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Reverse); }, in(-1, 0, 0)},
-        ControlCase{"brake_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Brake); }, in(0, 1, 0)},
-        ControlCase{"throttle_and_reverse_cancel",
-                    [](TestWorld& w) {
-                      pressPedal(w, PedalButton::Throttle);
-                      pressPedal(w, PedalButton::Reverse);
-                    },
-                    in(0, 0, 0)},
-        ControlCase{"steer_left", [](TestWorld& w) { pressSteer(w, SteerButton::Left); }, in(0, 0, -1)},
-        ControlCase{"steer_right", [](TestWorld& w) { pressSteer(w, SteerButton::Right); }, in(0, 0, 1)},
-        ControlCase{"both_steer_buttons",
-                    [](TestWorld& w) {
-                      pressSteer(w, SteerButton::Left);
-                      pressSteer(w, SteerButton::Right);
-                    },
-                    in(0, 0, 0)},
-        ControlCase{"wheel", [](TestWorld& w) { call(control<SteeringWheel>(w, "Wheel"), "SetValue", 0.4f); },
-                    in(0, 0, 0.4f)},
-        ControlCase{"wheel_beyond_lock",
-                    [](TestWorld& w) { call(control<SteeringWheel>(w, "Wheel"), "SetValue", -3.0f); },
-                    in(0, 0, -1)},
-        ControlCase{"wheel_not_a_number",
-                    [](TestWorld& w) {
-                      call(control<SteeringWheel>(w, "Wheel"), "SetValue", std::numeric_limits<float>::quiet_NaN());
-                    },
-                    in(0, 0, 0)},
-        ControlCase{"handbrake_button", [](TestWorld& w) { call(control<HandbrakeButton>(w, "Hand"), "pointer_down"); },
-                    in(0, 0, 0, true)},
-        ControlCase{"keys_up_right",
-                    [](TestWorld& w) {
-                      w->input.hold(Key::Up, true);
-                      w->input.hold(Key::Right, true);
-                    },
-                    in(1, 0, 1)},
-        ControlCase{"keys_s_a_space",
-                    [](TestWorld& w) {
-                      w->input.hold(Key::S, true);
-                      w->input.hold(Key::A, true);
-                      w->input.hold(Key::Space, true);
-                    },
-                    in(-1, 0, -1, true)},
-        ControlCase{"keys_w_and_s_cancel",
-                    [](TestWorld& w) {
-                      w->input.hold(Key::W, true);
-                      w->input.hold(Key::S, true);
-                    },
-                    in(0, 0, 0)},
+        DriveCase{"throttle_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Throttle); }, in(1, 0, 0)},
+        DriveCase{"reverse_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Reverse); }, in(-1, 0, 0)},
+        DriveCase{"brake_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Brake); }, in(0, 1, 0)},
+        DriveCase{"throttle_and_reverse_cancel",
+                  [](TestWorld& w) {
+                    pressPedal(w, PedalButton::Throttle);
+                    pressPedal(w, PedalButton::Reverse);
+                  },
+                  in(0, 0, 0)},
+        DriveCase{"steer_left", [](TestWorld& w) { pressSteer(w, SteerButton::Left); }, in(0, 0, -1)},
+        DriveCase{"steer_right", [](TestWorld& w) { pressSteer(w, SteerButton::Right); }, in(0, 0, 1)},
+        DriveCase{"both_steer_buttons",
+                  [](TestWorld& w) {
+                    pressSteer(w, SteerButton::Left);
+                    pressSteer(w, SteerButton::Right);
+                  },
+                  in(0, 0, 0)},
+        DriveCase{"wheel", [](TestWorld& w) { call(control<SteeringWheel>(w, "Wheel"), "SetValue", 0.4f); },
+                  in(0, 0, 0.4f)},
+        DriveCase{"wheel_beyond_lock",
+                  [](TestWorld& w) { call(control<SteeringWheel>(w, "Wheel"), "SetValue", -3.0f); },
+                  in(0, 0, -1)},
+        DriveCase{"wheel_not_a_number",
+                  [](TestWorld& w) {
+                    call(control<SteeringWheel>(w, "Wheel"), "SetValue", std::numeric_limits<float>::quiet_NaN());
+                  },
+                  in(0, 0, 0)},
+        DriveCase{"handbrake_button", [](TestWorld& w) { call(control<HandbrakeButton>(w, "Hand"), "pointer_down"); },
+                  in(0, 0, 0, true)},
+        DriveCase{"keys_up_right",
+                  [](TestWorld& w) {
+                    w->input.hold(Key::Up, true);
+                    w->input.hold(Key::Right, true);
+                  },
+                  in(1, 0, 1)},
+        DriveCase{"keys_s_a_space",
+                  [](TestWorld& w) {
+                    w->input.hold(Key::S, true);
+                    w->input.hold(Key::A, true);
+                    w->input.hold(Key::Space, true);
+                  },
+                  in(-1, 0, -1, true)},
+        DriveCase{"keys_w_and_s_cancel",
+                  [](TestWorld& w) {
+                    w->input.hold(Key::W, true);
+                    w->input.hold(Key::S, true);
+                  },
+                  in(0, 0, 0)},
         // The strongest source per axis: the wheel's -0.8 over the keys' nothing,
         // the keys' full throttle over the pedal's nothing.
-        ControlCase{"wheel_and_keys",
-                    [](TestWorld& w) {
-                      call(control<SteeringWheel>(w, "Wheel"), "SetValue", -0.8f);
-                      w->input.hold(Key::Up, true);
-                    },
-                    in(1, 0, -0.8f)}),
+        DriveCase{"wheel_and_keys",
+                  [](TestWorld& w) {
+                    call(control<SteeringWheel>(w, "Wheel"), "SetValue", -0.8f);
+                    w->input.hold(Key::Up, true);
+                  },
+                  in(1, 0, -0.8f)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VehicleTest, TheAutomationFieldsDriveAnyCarAndTheStrongestSourceWinsPerAxis) {
