@@ -113,8 +113,8 @@ fs::path defaultContentDir() {
 std::unique_ptr<hv::World> makeGameWorld(const fs::path& contentDir, std::unique_ptr<hv::Preferences> prefs,
                                          uint32_t seed) {
   registerGameTypes();
-  aimDrivingCameraAtChosenTractor();
   auto world = std::make_unique<hv::World>(std::move(prefs));
+  aimDrivingCameraAtChosenTractor(*world);
   world->resources.setRoot(contentDir / "resources");
   world->services.random().seed(seed);
   world->setSceneSource(std::make_unique<hv::JsonSceneSource>(contentDir));

@@ -5,11 +5,12 @@
 
 namespace harvona {
 
-void aimDrivingCameraAtChosenTractor() {
-  hv::vehicle::DrivingCamera::targetProvider = []() -> hv::SceneObject* {
+void aimDrivingCameraAtChosenTractor(hv::World& world) {
+  // The provider lives in the world, so holding it by reference is safe.
+  hv::vehicle::DrivingCamera::setTargetProvider(world, [&world]() -> hv::SceneObject* {
     UIScript* ui = UIScript::instance();
-    return ui ? ui->selectedTractor() : nullptr;
-  };
+    return ui && &ui->world() == &world ? ui->selectedTractor() : nullptr;
+  });
 }
 
 }  // namespace harvona

@@ -106,7 +106,6 @@ inline float yawOf(const SceneObject& o) {
 class VehicleTest : public ::testing::Test {
 protected:
   void TearDown() override {
-    hv::vehicle::DrivingCamera::targetProvider = nullptr;
     hv::vehicle::ControllerMode::mobileController = 0;
   }
   TestWorld w;

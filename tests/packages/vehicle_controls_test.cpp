@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "car_rig.h"
 #include "engine/core/log.h"
@@ -49,10 +50,10 @@ TEST_F(VehicleTest, TheDrivingCameraTakesTheProvidersTargetWhenItBecomesActive) 
   EXPECT_EQ(CarController::driven(w.world()), nullptr);
 
   int asked = 0;
-  DrivingCamera::targetProvider = [&] {
+  DrivingCamera::setTargetProvider(w.world(), [&] {
     ++asked;
     return b.root;
-  };
+  });
   camObject.setActive(true);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(camera->target.get(), b.root);
@@ -69,10 +70,34 @@ TEST_F(VehicleTest, TheDrivingCameraTakesTheProvidersTargetWhenItBecomesActive) 
   camObject.setActive(false);
   EXPECT_EQ(CarController::driven(w.world()), nullptr);
   camera->target = a.root;
-  DrivingCamera::targetProvider = [] { return static_cast<SceneObject*>(nullptr); };
+  DrivingCamera::setTargetProvider(w.world(), [] { return static_cast<SceneObject*>(nullptr); });
   camObject.setActive(true);
   EXPECT_EQ(camera->target.get(), a.root);
   EXPECT_EQ(CarController::driven(w.world()), a.car);
+}
+
+TEST_F(VehicleTest, EachWorldAsksOnlyItsOwnTargetProvider) {
+  TestWorld other;
+  Car a = makeCar(w, "TractorA", {0, 1.2f, 0});
+  Car b = makeCar(other, "TractorB", {0, 1.2f, 0});
+  int askedHere = 0;
+  DrivingCamera::setTargetProvider(w.world(), [&] {
+    ++askedHere;
+    return a.root;
+  });
+  DrivingCamera::setTargetProvider(other.world(), {});  // none there
+  auto camera = [](TestWorld& in, SceneObject* fieldTarget) {
+    auto cam = std::make_unique<SceneObject>("DriveCam");
+    cam->setActive(false);
+    cam->addComponent<DrivingCamera>().target = fieldTarget;
+    SceneObject& o = in->adopt(std::move(cam));
+    o.setActive(true);
+    return o.getComponent<DrivingCamera>();
+  };
+  EXPECT_EQ(camera(other, b.root)->target.get(), b.root);
+  EXPECT_EQ(askedHere, 0);
+  EXPECT_EQ(camera(w, nullptr)->target.get(), a.root);
+  EXPECT_EQ(askedHere, 1);
 }
 
 TEST_F(VehicleTest, TheDrivingCameraEasesAfterItsTargetInLateUpdate) {

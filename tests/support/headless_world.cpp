@@ -11,9 +11,9 @@ namespace testing_support {
 
 std::unique_ptr<hv::World> makeHeadlessWorld(const std::string& dir, const std::string& noNetwork) {
   harvona::registerGameTypes();
-  harvona::aimDrivingCameraAtChosenTractor();
   hv::Log::instance().setEcho(false);
   auto world = std::make_unique<hv::World>();
+  harvona::aimDrivingCameraAtChosenTractor(*world);
   world->resources.setRoot(dir + "/resources");
   world->setSceneSource(std::make_unique<hv::JsonSceneSource>(dir));
   world->services.setAndroid(std::make_unique<hv::RecordingAndroid>());
