@@ -123,36 +123,53 @@ json Driver::handle(const json& c) {
   }
 }
 
+const std::vector<Driver::Command>& Driver::commands() {
+  static const std::vector<Command> table = {
+      {"scene", [](Driver& d, const json&) { return d.cmdScene(); }},
+      {"load", [](Driver& d, const json& c) { return d.cmdLoad(c); }},
+      {"step", [](Driver& d, const json& c) { return d.cmdStep(c); }},
+      {"click", [](Driver& d, const json& c) { return d.cmdButton(c, "click"); }},
+      {"press", [](Driver& d, const json& c) { return d.cmdButton(c, "press"); }},
+      {"release", [](Driver& d, const json& c) { return d.cmdButton(c, "release"); }},
+      {"key", [](Driver& d, const json& c) { return d.cmdKey(c, false); }},
+      {"hold", [](Driver& d, const json& c) { return d.cmdKey(c, true); }},
+      {"active", [](Driver& d, const json& c) { return d.cmdActive(c); }},
+      {"get", [](Driver& d, const json& c) { return d.cmdGetSet(c, false); }},
+      {"set", [](Driver& d, const json& c) { return d.cmdGetSet(c, true); }},
+      {"call", [](Driver& d, const json& c) { return d.cmdCall(c); }},
+      {"static", [](Driver& d, const json& c) { return d.cmdStatic(c); }},
+      {"pref", [](Driver& d, const json& c) { return d.cmdPref(c); }},
+      {"setpref", [](Driver& d, const json& c) { return d.cmdSetPref(c); }},
+      {"find", [](Driver& d, const json& c) { return d.cmdFind(c); }},
+      {"tree", [](Driver& d, const json& c) { return d.cmdTree(c); }},
+      {"log", [](Driver& d, const json& c) { return d.cmdLog(c); }},
+      {"services", [](Driver& d, const json&) { return d.cmdServices(); }},
+      {"where", [](Driver& d, const json& c) { return d.cmdWhere(c); }},
+      {"tap", [](Driver& d, const json& c) { return d.cmdTap(c); }},
+      {"screenshot", [](Driver& d, const json& c) { return d.cmdScreenshot(c); }},
+      {"drawn", [](Driver& d, const json& c) { return d.cmdDrawn(c); }},
+      {"hit", [](Driver& d, const json& c) { return d.cmdHit(c); }},
+      {"buttons", [](Driver& d, const json&) { return d.cmdButtons(); }},
+      {"window", [](Driver& d, const json& c) { return d.cmdWindow(c); }},
+      {"quit",
+       [](Driver& d, const json&) {
+         d.quit_ = true;
+         return ok();
+       }},
+  };
+  return table;
+}
+
+std::vector<std::string> Driver::commandNames() {
+  std::vector<std::string> names;
+  for (const Command& command : commands()) names.emplace_back(command.name);
+  return names;
+}
+
 json Driver::dispatch(const json& c) {
   const std::string cmd = str(c, "cmd");
-  if (cmd == "scene") return cmdScene();
-  if (cmd == "load") return cmdLoad(c);
-  if (cmd == "step") return cmdStep(c);
-  if (cmd == "click" || cmd == "press" || cmd == "release") return cmdButton(c, cmd);
-  if (cmd == "key") return cmdKey(c, false);
-  if (cmd == "hold") return cmdKey(c, true);
-  if (cmd == "active") return cmdActive(c);
-  if (cmd == "get") return cmdGetSet(c, false);
-  if (cmd == "set") return cmdGetSet(c, true);
-  if (cmd == "call") return cmdCall(c);
-  if (cmd == "static") return cmdStatic(c);
-  if (cmd == "pref") return cmdPref(c);
-  if (cmd == "setpref") return cmdSetPref(c);
-  if (cmd == "find") return cmdFind(c);
-  if (cmd == "tree") return cmdTree(c);
-  if (cmd == "log") return cmdLog(c);
-  if (cmd == "services") return cmdServices();
-  if (cmd == "where") return cmdWhere(c);
-  if (cmd == "tap") return cmdTap(c);
-  if (cmd == "screenshot") return cmdScreenshot(c);
-  if (cmd == "drawn") return cmdDrawn(c);
-  if (cmd == "hit") return cmdHit(c);
-  if (cmd == "buttons") return cmdButtons();
-  if (cmd == "window") return cmdWindow(c);
-  if (cmd == "quit") {
-    quit_ = true;
-    return ok();
-  }
+  for (const Command& command : commands())
+    if (command.name == cmd) return command.run(*this, c);
   throw CommandError("unknown command " + quote(cmd));
 }
 
@@ -514,7 +531,7 @@ json Driver::cmdServices() {
   return ok({{"requests", reqs}, {"adRequests", ads}, {"quitRequested", world_.services.quitRequested()}});
 }
 
-int runDriver(hv::World& world, std::istream& in, std::ostream& out, const std::filesystem::path& dataDir) {
+int runDriver(hv::World& world, std::istream& in, std::ostream& out) {
   if (!world.buildOrder().empty()) world.loadSceneNow(world.buildOrder().front());
   Driver driver(world);
   std::string line;
@@ -522,7 +539,6 @@ int runDriver(hv::World& world, std::istream& in, std::ostream& out, const std::
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     out << driver.handleLine(line) << std::endl;
   }
-  (void)dataDir;
   return 0;
 }
 

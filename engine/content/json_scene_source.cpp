@@ -165,7 +165,6 @@ public:
     const json& doc = templateDoc(name, depth);
     Base base{outer.sceneRoots, nullptr};
     auto root = object(doc, file, "", base, depth, nesting, /*isTemplateRoot=*/true);
-    (void)outer;
     return root;
   }
 

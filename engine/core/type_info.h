@@ -91,6 +91,8 @@ std::string callMethod(Object& target, std::string_view method, const MethodArg&
 class Registry {
 public:
   static Registry& global();
+  // The same type again is a no-op; a different type under a taken name throws
+  // std::logic_error and the first stays.
   void add(const TypeInfo& type);
   const TypeInfo* find(std::string_view name) const;
   std::vector<const TypeInfo*> all() const;

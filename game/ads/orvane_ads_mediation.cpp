@@ -193,6 +193,4 @@ const hv::TypeInfo& OrvaneAdsMediation::staticType() {
   return info;
 }
 
-void registerAdsTypes() { hv::Registry::global().add(OrvaneAdsMediation::staticType()); }
-
 }  // namespace harvona::Orvane

@@ -93,6 +93,4 @@ private:
   std::vector<Request> requests_;
 };
 
-void registerAdsTypes();
-
 }  // namespace harvona::Orvane

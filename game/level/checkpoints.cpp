@@ -164,12 +164,4 @@ const hv::TypeInfo& checkpointsForArror::staticType() {
   return info;
 }
 
-void registerLevelRouteTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&forReSpawn::staticType(), &forRemoveArrow::staticType(),
-                                &checkpointsForArror::staticType(), &DirectionArrow::staticType(),
-                                &DrawGimzo::staticType()})
-    r.add(*t);
-}
-
 }  // namespace harvona

@@ -64,7 +64,4 @@ public:
   std::vector<hv::Ref<hv::SceneObject>> checks;
 };
 
-// The checkpoint chain's and the direction arrow's types.
-void registerLevelRouteTypes();
-
 }  // namespace harvona

@@ -227,11 +227,4 @@ const hv::TypeInfo& BtnsController::staticType() {
   return info;
 }
 
-void registerFieldWorkTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&Manager::staticType(), &PatchTrigger::staticType(),
-                                &FieldAreaProgress::staticType(), &BtnsController::staticType()})
-    r.add(*t);
-}
-
 }  // namespace harvona

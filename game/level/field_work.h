@@ -81,6 +81,4 @@ private:
   void switchParticles(bool on);
 };
 
-void registerFieldWorkTypes();
-
 }  // namespace harvona

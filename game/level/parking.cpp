@@ -183,11 +183,4 @@ const hv::TypeInfo& destroy_me::staticType() {
   return info;
 }
 
-void registerParkingTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&Parking::staticType(), &TrailerAttachScr::staticType(), &LevelFail::staticType(),
-                                &destroy_me::staticType()})
-    r.add(*t);
-}
-
 }  // namespace harvona

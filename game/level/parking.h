@@ -58,7 +58,4 @@ public:
   void onCollisionEnter(hv::Collision& collision) override;
 };
 
-// The bay, coupling and failure-contact types.
-void registerParkingTypes();
-
 }  // namespace harvona

@@ -82,9 +82,4 @@ const hv::TypeInfo& auto_disable::staticType() {
   return info;
 }
 
-void registerSceneryTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&Water::staticType(), &rotating::staticType(), &auto_disable::staticType()}) r.add(*t);
-}
-
 }  // namespace harvona

@@ -47,6 +47,4 @@ public:
   void disable_panel();
 };
 
-void registerSceneryTypes();
-
 }  // namespace harvona

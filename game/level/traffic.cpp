@@ -88,9 +88,4 @@ const hv::TypeInfo& TransportManager::staticType() {
   return info;
 }
 
-void registerTrafficTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&Traffic::staticType(), &TransportManager::staticType()}) r.add(*t);
-}
-
 }  // namespace harvona

@@ -58,6 +58,4 @@ private:
   static hv::Ref<TransportManager> instance_;
 };
 
-void registerTrafficTypes();
-
 }  // namespace harvona

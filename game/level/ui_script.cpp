@@ -48,6 +48,11 @@ void setInteractable(hv::SceneObject* o, bool on) {
   if (auto* b = o->getComponent<hv::Button>()) b->interactable = on;
 }
 
+void setMusicEnabled(hv::World& world, bool on) {
+  if (hv::SceneObject* music = world.find("AudioSource"))
+    if (auto* a = music->getComponent<hv::AudioSource>()) a->setEnabled(on);
+}
+
 }  // namespace
 
 int UIScript::currentLevel() const { return General::CurrentLevel; }
@@ -159,8 +164,7 @@ void UIScript::BtnOk() {
   playClickSound(world());
   world().time.timeScale = 1.0f;
   setActive(objective.get(), false);
-  if (hv::SceneObject* music = world().find("AudioSource"))
-    if (auto* a = music->getComponent<hv::AudioSource>()) a->setEnabled(true);
+  setMusicEnabled(world(), true);
 }
 
 // ---------------------------------------------------------------- outcome
@@ -204,15 +208,6 @@ void UIScript::PauseFunction() {
 }
 
 // ---------------------------------------------------------------- buttons
-
-namespace {
-
-void setMusicEnabled(hv::World& world, bool on) {
-  if (hv::SceneObject* music = world.find("AudioSource"))
-    if (auto* a = music->getComponent<hv::AudioSource>()) a->setEnabled(on);
-}
-
-}  // namespace
 
 void UIScript::Btn_Paused() {
   playClickSound(world());

@@ -114,18 +114,4 @@ const hv::TypeInfo& Splash::staticType() {
   return info;
 }
 
-void registerShellTypes() {
-  auto& r = hv::Registry::global();
-  r.add(General::staticType());
-  r.add(EnableRespectivePanel::staticType());
-  r.add(Main_Menu::staticType());
-  r.add(ShareApp::staticType());
-  r.add(Sensitivity::staticType());
-  r.add(Sound::staticType());
-  r.add(Splash::staticType());
-  auto& s = hv::Statics::global();
-  s.addInt("General.CurrentLevel", &General::CurrentLevel);
-  s.addInt("EnableRespectivePanel.menuPanelNum", &EnableRespectivePanel::menuPanelNum);
-}
-
 }  // namespace harvona

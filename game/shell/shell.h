@@ -65,6 +65,4 @@ private:
   hv::AnimationController* panelAnimator() const;
 };
 
-void registerShellTypes();
-
 }  // namespace harvona

@@ -242,10 +242,4 @@ const TypeInfo& ThirdPersonCharacter::staticType() {
   return info;
 }
 
-void registerCharacterControllerTypes() {
-  auto& r = Registry::global();
-  r.add(TouchStick::staticType());
-  r.add(ThirdPersonCharacter::staticType());
-}
-
 }  // namespace hv::character

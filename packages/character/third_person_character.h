@@ -76,6 +76,4 @@ private:
   bool gaitShown_ = false;
 };
 
-void registerCharacterControllerTypes();
-
 }  // namespace hv::character

@@ -34,6 +34,4 @@ const TypeInfo& PositionTween::staticType() {
   return info;
 }
 
-void registerTweenTypes() { Registry::global().add(PositionTween::staticType()); }
-
 }  // namespace hv::tween

@@ -30,7 +30,4 @@ private:
   bool finished_ = false;
 };
 
-// Registers the tween package's component classes by name; idempotent.
-void registerTweenTypes();
-
 }  // namespace hv::tween

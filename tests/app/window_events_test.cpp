@@ -501,7 +501,6 @@ TEST(WindowEvents, AGamepadDrivesTheDrivenCar) {
   events.handle(padButton(3, SDL_CONTROLLER_BUTTON_B, true));
   car_rig::steps(w, 2);
   EXPECT_EQ(car.car->input(), (hv::vehicle::DrivingInput{-1, 0, -1, true}));
-  hv::vehicle::DrivingCamera::targetProvider = nullptr;
 }
 
 }  // namespace

@@ -76,11 +76,4 @@ const hv::TypeInfo& MapArrow::staticType() {
   return info;
 }
 
-void registerMinimapTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&MapCanvasController::staticType(), &InnerMap::staticType(),
-                                &MarkerGroup::staticType(), &MapArrow::staticType(), &MapMarker::staticType()})
-    r.add(*t);
-}
-
 }  // namespace harvona

@@ -135,6 +135,4 @@ private:
 // must undo to stand upright on the screen.
 float rotationOfParents(const hv::SceneObject& object);
 
-void registerMinimapTypes();
-
 }  // namespace harvona
