@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/pointer_events.h"
 
 namespace hv {
