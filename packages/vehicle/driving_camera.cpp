@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace hv::vehicle {
