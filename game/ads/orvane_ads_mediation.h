@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/graphic.h"
 #include "game/ads/config/ad_sequence.h"
 #include "game/ads/event.h"

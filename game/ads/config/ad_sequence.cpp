@@ -14,7 +14,7 @@ namespace harvona::Orvane::SO {
 namespace {
 
 using json = nlohmann::json;
-using NT = NetworkType;
+using NT = Base::NetworkType;
 
 struct ParseError : std::runtime_error {
   using std::runtime_error::runtime_error;
