@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <iosfwd>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "app/screenshot.h"
 #include "engine/core/world.h"
