@@ -8,6 +8,8 @@
 #include <iostream>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/json_nesting.h"
 #include "engine/core/binding.h"
 #include "engine/core/error_text.h"

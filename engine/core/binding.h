@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_internal.h"
 

@@ -1,6 +1,7 @@
 #include "engine/ui/button.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 
 namespace hv {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/binding.h"
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/pointer_events.h"
 
 namespace hv {

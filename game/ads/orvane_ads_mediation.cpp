@@ -1,6 +1,7 @@
 #include "game/ads/orvane_ads_mediation.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_rect.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/core/event.h"
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/graphic.h"
 #include "game/ads/config/ad_sequence.h"
 

@@ -6,6 +6,7 @@
 #include "engine/anim/animation.h"
 #include "engine/anim/animation_controller.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"

@@ -4,7 +4,7 @@
 // and hide the progress bar; the HUD buttons lower and raise the implement.
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/render/material.h"
 #include "engine/ui/graphic.h"
 

@@ -1,5 +1,6 @@
 #include "game/level/scenery.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace harvona {

@@ -3,7 +3,7 @@
 // them, and the registry of the level's transport objects.
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 

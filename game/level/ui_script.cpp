@@ -1,6 +1,7 @@
 #include "game/level/ui_script.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "game/ads/ad_calls.h"

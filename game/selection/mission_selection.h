@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/core/event.h"
-#include "engine/core/reflect.h"
 #include "engine/core/task.h"
+#include "engine/core/type.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scrollbar.h"

@@ -1,11 +1,15 @@
 #include "game/shell/shell.h"
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui_rect.h"
 #include "game/shell/pref_keys.h"
 
 namespace harvona {
+
+using hv::Ref;
+using hv::SceneObject;
 
 void playClickSound(hv::World& world) {
   if (SceneObject* o = world.find("ClickSound"))

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace hv::vehicle {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/pointer_events.h"
 #include "packages/vehicle/car_controller.h"
 

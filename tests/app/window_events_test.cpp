@@ -10,6 +10,7 @@
 
 #include "app/window_clock.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/reflect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_rect.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/reflect.h"
 #include "engine/physics/body.h"
 #include "engine/physics/bullet_access.h"
 #include "engine/physics/collider.h"

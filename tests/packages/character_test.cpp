@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/anim/animation_controller.h"
+#include "engine/core/reflect.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "packages/character/follow_camera.h"

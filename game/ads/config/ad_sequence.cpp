@@ -13,7 +13,7 @@ namespace harvona::Orvane::SO {
 namespace {
 
 using json = nlohmann::json;
-using NT = NetworkType;
+using NT = Base::NetworkType;
 
 using hv::JsonRecord;
 using hv::JsonRecordError;
