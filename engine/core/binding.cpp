@@ -1,6 +1,8 @@
 #include "engine/core/binding.h"
 
 #include "engine/content/json_record.h"
+#include "engine/core/error_text.h"
+#include "engine/core/reflect.h"
 
 namespace hv {
 

@@ -2,6 +2,7 @@
 // "Name[i]" element of object paths and component names.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "engine/core/binding.h"
