@@ -40,7 +40,7 @@ void Services::setAndroid(std::unique_ptr<AndroidBridge> bridge) {
 
 bool Services::openUrl(std::string_view url) {
   if (!isWebUrl(url)) {
-    logError("refused to open '" + std::string(url) + "': only http and https addresses are opened");
+    logError(Module::Services, "refused to open '" + std::string(url) + "': only http and https addresses are opened");
     record("openUrlRefused", std::string(url));
     return false;
   }
@@ -61,7 +61,7 @@ bool openUrlWithDesktop(const std::string& url) {
   std::string prog = "xdg-open";
   char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-    logWarning("could not start xdg-open for " + url);
+    logWarning(Module::Services, "could not start xdg-open for " + url);
     return false;
   }
   return true;  // not waited for: the browser may keep running

@@ -1,5 +1,6 @@
 #include "engine/ui/button.h"
 
+#include "engine/core/guarded.h"
 #include "engine/core/log.h"
 
 namespace hv {
@@ -9,12 +10,12 @@ std::string Binding::call() const {
   if (!t) return "the target object is gone";
   Component* c = t->getComponent(component);
   if (!c) return "'" + t->path() + "' has no " + component;
-  try {
-    if (std::holds_alternative<SceneObject*>(arg)) return callMethod(*c, method, MethodArg(objectArg.get()));
-    return callMethod(*c, method, arg);
-  } catch (const std::exception& e) {
-    return component + "." + method + " failed: " + e.what();
-  }
+  std::string error;
+  const auto failure = failureOf([&] {
+    error = std::holds_alternative<SceneObject*>(arg) ? callMethod(*c, method, MethodArg(objectArg.get()))
+                                                      : callMethod(*c, method, arg);
+  });
+  return failure ? failedLine(component + "." + method, *failure) : error;
 }
 
 void Codec<Binding>::read(Binding& b, const nlohmann::json& j, RefContext& c) {
@@ -94,7 +95,7 @@ bool Button::fire(const std::vector<Binding>& bindings, const char* event) {
   std::string where = object().path();
   for (const auto& b : calls) {
     std::string error = b.call();
-    if (!error.empty()) logError("button '" + where + "' " + event + ": " + error);
+    if (!error.empty()) logError(Module::Ui, "button '" + where + "' " + event + ": " + error);
   }
   return true;
 }
