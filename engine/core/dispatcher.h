@@ -23,7 +23,7 @@ public:
       std::lock_guard lock(mutex_);
       batch.swap(queue_);
     }
-    for (auto& fn : batch) guardedCall("posted work", fn);
+    for (auto& fn : batch) guardedCall(Module::Core, "posted work", fn);
   }
   size_t pending() const {
     std::lock_guard lock(mutex_);

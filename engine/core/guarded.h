@@ -38,17 +38,32 @@ inline std::string failedLine(std::string_view what, std::string_view reason) {
   return line;
 }
 
-// Runs `f`; a throw is logged as failedLine(what, reason). `what` is a text, or
-// a function that makes it, so hot paths build no names unless something fails.
-// True when `f` returned.
+namespace guarded_detail {
+template <class What>
+std::string name(What& what) {
+  if constexpr (std::is_invocable_v<What&>)
+    return what();
+  else
+    return std::string(std::string_view(what));
+}
+}  // namespace guarded_detail
+
+// Runs `f`; a throw is logged as failedLine(what, reason), after the module's tag
+// when one is given. `what` is a text, or a function that makes it, so hot paths
+// build no names unless something fails. True when `f` returned.
+template <class What, class F>
+bool guardedCall(Module m, What&& what, F&& f) {
+  std::optional<std::string> failure = failureOf(std::forward<F>(f));
+  if (!failure) return true;
+  logError(m, failedLine(guarded_detail::name(what), *failure));
+  return false;
+}
+
 template <class What, class F>
 bool guardedCall(What&& what, F&& f) {
   std::optional<std::string> failure = failureOf(std::forward<F>(f));
   if (!failure) return true;
-  if constexpr (std::is_invocable_v<What&>)
-    logError(failedLine(what(), *failure));
-  else
-    logError(failedLine(std::string_view(what), *failure));
+  logError(failedLine(guarded_detail::name(what), *failure));
   return false;
 }
 

@@ -98,7 +98,7 @@ void TaskScheduler::run(TaskState& s) {
       Component* c = s.owner.get();
       return std::string("task of ") + (c ? c->type().name + " on '" + c->object().path() + "'" : "a component");
     };
-    guardedCall(what, [&] { std::rethrow_exception(s.root.promise().error); });
+    guardedCall(Module::Core, what, [&] { std::rethrow_exception(s.root.promise().error); });
   }
   if (s.done || s.cancelled) dirty_ = true;
 }

@@ -26,7 +26,7 @@ World::~World() {
 
 template <class F>
 void World::guarded(Component& c, const char* hook, F&& f) {
-  guardedCall([&] { return c.hookCallName(hook); }, std::forward<F>(f));
+  guardedCall(Module::Core, [&] { return c.hookCallName(hook); }, std::forward<F>(f));
 }
 
 // ---------------------------------------------------------------- frame

@@ -61,7 +61,7 @@ const char* hookName(EventKind k) {
 }
 
 void call(Component& c, Event& e, Collider& other) {
-  guardedCall([&] { return c.hookCallName(hookName(e.kind)); }, [&] {
+  guardedCall(Module::Physics, [&] { return c.hookCallName(hookName(e.kind)); }, [&] {
     switch (e.kind) {
       case EventKind::Enter: c.onTriggerEnter(other); break;
       case EventKind::Stay: c.onTriggerStay(other); break;

@@ -37,6 +37,13 @@ TEST(GuardedCall, AThrowIsOneErrorLineAndTheCallerGoesOn) {
   }
 }
 
+TEST(GuardedCall, AnEngineCallerTagsTheLineWithItsModule) {
+  hv::LogCapture log;
+  EXPECT_FALSE(hv::guardedCall(hv::Module::Physics, "Gate.onTriggerEnter on 'Yard/Gate'",
+                               [] { throw std::runtime_error("stuck"); }));
+  EXPECT_EQ(log.errors(), std::vector<std::string>{"physics: Gate.onTriggerEnter on 'Yard/Gate' failed: stuck"});
+}
+
 TEST(GuardedCall, NamesTheCallOnlyWhenItFails) {
   hv::LogCapture log;
   int named = 0;
