@@ -418,7 +418,7 @@ JsonSceneSource::JsonSceneSource(fs::path contentDir) : dir_(std::move(contentDi
   std::string text;
   const std::string file = (dir_ / "build.json").string();
   if (std::string why = readFile(dir_ / "build.json", text, kMaxFileBytes); !why.empty()) {
-    logError(file + ": " + (why == "cannot read the file" ? "cannot read the build list" : why));
+    logError(Module::Content, file + ": " + (why == "cannot read the file" ? "cannot read the build list" : why));
     return;
   }
   try {
@@ -432,7 +432,7 @@ JsonSceneSource::JsonSceneSource(fs::path contentDir) : dir_(std::move(contentDi
     }
   } catch (const ContentError& e) {
     buildOrder_.clear();
-    logError(errorLine(e.what()));
+    logError(Module::Content, errorLine(e.what()));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/content/json_record.h"
 #include "engine/core/error_text.h"
+#include "engine/core/guarded.h"
 #include "engine/core/reflect.h"
 
 namespace hv {
@@ -33,11 +34,9 @@ std::string Binding::call() const {
   if (!t) return "the target object is gone";
   Component* c = t->getComponent(component);
   if (!c) return "'" + t->path() + "' has no " + component;
-  try {
-    return callMethod(*c, method, arg);
-  } catch (const std::exception& e) {
-    return component + "." + method + " failed: " + e.what();
-  }
+  std::string error;
+  const auto failure = failureOf([&] { error = callMethod(*c, method, arg); });
+  return failure ? failedLine(component + "." + method, *failure) : error;
 }
 
 void Codec<Binding>::read(Binding& b, const nlohmann::json& j, RefContext& c) {

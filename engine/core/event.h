@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/core/dispatcher.h"
-#include "engine/core/log.h"
+#include "engine/core/guarded.h"
 #include "engine/core/ref.h"
 
 namespace hv {
@@ -93,13 +93,7 @@ private:
       const bool subscribed = std::any_of(s->handlers.begin(), s->handlers.end(),
                                           [&](const Entry& h) { return h.token == e.token; });
       if (!subscribed || dead(e) || !*e.handler) continue;
-      try {
-        (*e.handler)(args...);
-      } catch (const std::exception& ex) {
-        logError(std::string("event handler failed: ") + ex.what());
-      } catch (...) {
-        logError("event handler failed");
-      }
+      hv::guardedCall("event handler", [&] { (*e.handler)(args...); });
     }
   }
 

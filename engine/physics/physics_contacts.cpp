@@ -2,7 +2,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/log.h"
+#include "engine/core/guarded.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_internal.h"
@@ -61,7 +61,7 @@ const char* hookName(EventKind k) {
 }
 
 void call(Component& c, Event& e, Collider& other) {
-  try {
+  guardedCall(Module::Physics, [&] { return c.hookCallName(hookName(e.kind)); }, [&] {
     switch (e.kind) {
       case EventKind::Enter: c.onTriggerEnter(other); break;
       case EventKind::Stay: c.onTriggerStay(other); break;
@@ -75,11 +75,7 @@ void call(Component& c, Event& e, Collider& other) {
         break;
       }
     }
-  } catch (const std::exception& ex) {
-    logError(c.type().name + "." + hookName(e.kind) + " on '" + c.object().path() + "' failed: " + ex.what());
-  } catch (...) {
-    logError(c.type().name + "." + hookName(e.kind) + " on '" + c.object().path() + "' failed");
-  }
+  });
 }
 
 // To every active component of the collider's object and of its body's object,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/assert.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_internal.h"
 
@@ -312,7 +313,8 @@ void PhysicsSystem::removeCollider(Collider& c) {
   ColliderSlot& s = *c.physicsSlot();
   if (s.system != this) return;
   unplace(*impl_, s);
-  std::erase(impl_->colliders, &s);
+  const size_t listed = std::erase(impl_->colliders, &s);
+  HV_ASSERT_MSG(listed == 1, "a registered collider is listed once");
   s.system = nullptr;
   flushRebuilds(*impl_);
   s.shape.reset();
@@ -357,7 +359,8 @@ void PhysicsSystem::removeBody(Body& b) {
   if (s.inWorld) impl_->world.removeRigidBody(s.rigid.get());
   s.inWorld = false;
   s.needsRebuild = false;
-  std::erase(impl_->bodies, &s);
+  const size_t listed = std::erase(impl_->bodies, &s);
+  HV_ASSERT_MSG(listed == 1, "a registered body is listed once");
   std::erase(impl_->rebuilds, &s);
   s.system = nullptr;
   // What it carried becomes static, or rides on a body further up.
@@ -376,7 +379,8 @@ void PhysicsSystem::forgetCollider(Collider& c) {
   if (s.system != this) return;
   s.silent = true;
   unplace(*impl_, s);  // its body is rebuilt at the next sync
-  std::erase(impl_->colliders, &s);
+  const size_t listed = std::erase(impl_->colliders, &s);
+  HV_ASSERT_MSG(listed == 1, "a registered collider is listed once");
   s.system = nullptr;
   endPairs(*impl_, s);
 }
@@ -387,7 +391,8 @@ void PhysicsSystem::forgetBody(Body& b) {
   detachJoints(*impl_, s, true);
   if (s.inWorld) impl_->world.removeRigidBody(s.rigid.get());
   s.inWorld = false;
-  std::erase(impl_->bodies, &s);
+  const size_t listed = std::erase(impl_->bodies, &s);
+  HV_ASSERT_MSG(listed == 1, "a registered body is listed once");
   std::erase(impl_->rebuilds, &s);
   s.system = nullptr;
   for (ColliderSlot* c : impl_->colliders)

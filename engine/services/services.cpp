@@ -42,7 +42,7 @@ void Services::setAndroid(std::unique_ptr<AndroidBridge> bridge) {
 
 bool Services::openUrl(std::string_view url) {
   if (!isWebUrl(url)) {
-    logError("refused to open '" + std::string(url) + "': only http and https addresses are opened");
+    logError(Module::Services, "refused to open '" + std::string(url) + "': only http and https addresses are opened");
     record("openUrlRefused", std::string(url));
     return false;
   }
@@ -63,7 +63,7 @@ bool openUrlWith(const std::string& program, const std::string& url) {
   std::string prog = program;
   char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
   if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    logWarning("could not start " + program + " for " + url);
+    logWarning(Module::Services, "could not start " + program + " for " + url);
     return false;
   }
   // The handler may keep running (a browser); wait for it off the frame so its

@@ -12,7 +12,7 @@ bool Button::fire(const std::vector<Binding>& bindings, const char* event) {
   std::string where = object().path();
   for (const auto& b : calls) {
     std::string error = b.call();
-    if (!error.empty()) logError("button '" + where + "' " + event + ": " + error);
+    if (!error.empty()) logError(Module::Ui, "button '" + where + "' " + event + ": " + error);
   }
   return true;
 }
