@@ -106,7 +106,9 @@ TEST(StaticTriggers, RaysFindTheClosestOfTriggersAndSolidsAsTheMaskAsks) {
     RaycastHit hit;
     const bool got = physics.raycast(r.from, r.to, hit, r.mask);
     ASSERT_EQ(got, r.hits[0] != '\0');
-    if (got) EXPECT_EQ(hit.object->name(), r.hits);
+    if (got) {
+      EXPECT_EQ(hit.object->name(), r.hits);
+    }
   }
 }
 
