@@ -14,6 +14,7 @@
 namespace hv {
 class World;
 class Text;
+class Image;
 }  // namespace hv
 
 namespace hv::sdks {
@@ -38,7 +39,7 @@ inline constexpr const char* kAdCanvasName = "SandboxAds";
 class Presenter {
 public:
   // Once a frame, after the game's own updates and before drawing.
-  void sync(World& world, const Screen& screen);
+  void sync(World& world, Screen& screen);
   // Gives back what a full-screen ad held (the world is going, or the host changes).
   void release(World& world);
 
@@ -47,6 +48,7 @@ private:
     Ref<SceneObject> object;
     Ref<SceneObject> close;
     Ref<Text> countdown;
+    Ref<Image> progress;  // rewarded videos: how much has run
   };
   SceneObject* root(World& world);
   View build(World& world, SceneObject& root, const ScreenAd& ad);
