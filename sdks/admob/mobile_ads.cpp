@@ -4,6 +4,7 @@
 
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "sdks/sandbox/presenter.h"
 #include "sdks/sandbox/sandbox.h"
 
 namespace hv::sdks::admob {
@@ -341,8 +342,8 @@ struct AdLoader::State {
 struct NativeAd::State {
   std::weak_ptr<AdLoader::State> loader;
   std::string adUnitId;
-  std::string icon = "sandbox/admob_icon";
-  std::string adChoices = "sandbox/adchoices";
+  std::string icon = "sprites/tractor";
+  std::string adChoices = "sprites/ad_choices";
   std::string headline = "Test Ad: AdMob native ad";
   std::string callToAction = "Install";
   // Main loop only.
@@ -385,6 +386,9 @@ bool registerView(const std::shared_ptr<NativeAd::State>& s, Ref<SceneObject>& s
     };
     s->screenId = screen.present(std::move(ad), std::move(hooks));
   }
+  auto* touch = object.getComponent<SandboxAdTouch>();
+  if (!touch) touch = &object.addComponent<SandboxAdTouch>();
+  touch->adId = static_cast<int>(s->screenId);
   return screen.addView(s->screenId, object);
 }
 

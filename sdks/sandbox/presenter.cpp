@@ -92,7 +92,17 @@ const TypeInfo& SandboxAdControl::staticType() {
   return info;
 }
 
-void registerSandboxTypes() { Registry::global().add(SandboxAdControl::staticType()); }
+void SandboxAdTouch::pointerClick(const PointerEvent&) { Sandbox::instance().screen().click(static_cast<uint64_t>(adId)); }
+
+const TypeInfo& SandboxAdTouch::staticType() {
+  static const TypeInfo info = TypeBuilder<SandboxAdTouch>("SandboxAdTouch").field("adId", &SandboxAdTouch::adId).build();
+  return info;
+}
+
+void registerSandboxTypes() {
+  Registry::global().add(SandboxAdControl::staticType());
+  Registry::global().add(SandboxAdTouch::staticType());
+}
 
 // ---------------------------------------------------------------- drawing
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/ref.h"
+#include "engine/ui/pointer_events.h"
 
 namespace hv {
 class World;
@@ -29,6 +30,16 @@ public:
   int adId = 0;
   void Close();
   void Click();
+};
+
+// Put on an object the game registered as a native ad's view: a tap on it is a
+// click on the ad, as the SDK counts it. A handler of the game's own on the
+// object comes first.
+class SandboxAdTouch : public Component, public PointerHandler {
+  HV_TYPE(SandboxAdTouch, Component)
+public:
+  int adId = 0;
+  void pointerClick(const PointerEvent&) override;
 };
 
 void registerSandboxTypes();
