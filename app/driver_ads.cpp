@@ -78,6 +78,8 @@ json act(hv::sdks::Screen& screen, const json& c) {
   auto it = c.find("action");
   if (it == c.end() || !it->is_string()) throw Refused("\"action\" must be one of close, watch, skip, click");
   const std::string action = it->get<std::string>();
+  if (action != "click" && action != "close" && action != "watch" && action != "skip")
+    throw Refused("\"action\" must be one of close, watch, skip, click");
   const ScreenAd& ad = target(screen, c);
   const uint64_t id = ad.id;
   const std::string which = "ad " + std::to_string(id);
@@ -85,13 +87,11 @@ json act(hv::sdks::Screen& screen, const json& c) {
   if (action == "click") {
     if (!ad.visible) throw Refused(which + " is hidden");
     done = screen.click(id);
-  } else if (action == "close" || action == "watch" || action == "skip") {
+  } else {
     if (!ad.fullScreen) throw Refused(which + " is a " + hv::sdks::formatName(ad.format) + ", not a full-screen ad");
     if (action == "close" && !screen.closable(ad))
       throw Refused("the close button of " + which + " shows in " + seconds(screen.closeIn(ad)));
     done = action == "close" ? screen.close(id) : action == "watch" ? screen.watchToEnd(id) : screen.skip(id);
-  } else {
-    throw Refused("\"action\" must be one of close, watch, skip, click");
   }
   if (!done) throw Refused(which + " cannot " + action + " now");
   return {{"id", id}, {"action", action}};
