@@ -97,7 +97,7 @@ std::shared_ptr<Network> Sandbox::network(std::string_view name) {
     slot->name = std::string(name);
     if (host_) {
       slot->route.setLoop(&host_->dispatcher);
-      slot->thread.driveClock(clock_);
+      if (followHost_) slot->thread.driveClock(clock_);
     }
   }
   return slot;
@@ -123,7 +123,18 @@ void Sandbox::attach(World& world) {
   clock_ = latest;
   for (auto& [key, n] : networks_) {
     n->route.setLoop(&world.dispatcher);
-    n->thread.driveClock(clock_);
+    if (followHost_) n->thread.driveClock(clock_);
+  }
+}
+
+void Sandbox::followHostClock(bool follow) {
+  std::lock_guard lock(mutex_);
+  followHost_ = follow;
+  for (auto& [key, n] : networks_) {
+    if (follow && host_)
+      n->thread.driveClock(clock_);
+    else
+      n->thread.useRealClock();
   }
 }
 
@@ -143,10 +154,11 @@ void Sandbox::tick(double now) {
   {
     std::lock_guard lock(mutex_);
     clock_ = std::max(clock_, now);
-    for (auto& [key, n] : networks_) {
-      n->thread.driveClock(clock_);
-      networks.push_back(n);
-    }
+    if (followHost_)
+      for (auto& [key, n] : networks_) {
+        n->thread.driveClock(clock_);
+        networks.push_back(n);
+      }
   }
   // Answers due by now reach the next frame, however fast frames are stepped; a
   // network that is slower than this only answers a frame or so later.
@@ -162,6 +174,10 @@ void Sandbox::reset() {
     behaviours_.clear();
   }
   networks.clear();  // joins the threads outside the lock: their work may ask for a network
+  {
+    std::lock_guard lock(mutex_);
+    followHost_ = true;
+  }
   requests_.clear();
   screen_.clear();
 }

@@ -67,6 +67,10 @@ public:
   void attach(World& world);
   void detach(World& world);
   World* host() const { return host_; }
+  // True (the default): the networks' clocks follow the host's unscaled time and
+  // each host frame waits for the answers due by then. False: real time, answers
+  // land whenever the network gets to them, as on a phone (the race tests).
+  void followHostClock(bool follow);
 
   // Stops every network thread (dropping what has not run), forgets settings,
   // records and screen ads. Tests only; no SDK object may be in use.
@@ -84,6 +88,7 @@ private:
   Screen screen_;
   World* host_ = nullptr;
   double clock_ = 0.0;
+  bool followHost_ = true;
 };
 
 }  // namespace hv::sdks
