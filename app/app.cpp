@@ -18,6 +18,7 @@
 #include "engine/content/json_scene_source.h"
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
+#include "game/level/camera_target.h"
 #include "game/register.h"
 #include "sdks/sandbox/sandbox.h"
 
@@ -92,8 +93,8 @@ std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
       if (!v) return std::nullopt;
       if (!v->ends_with(".json")) {
         hv::sdks::BehaviourTable check;
-        if (auto e = check.applyOption(*v); !e.empty()) {
-          error = "--sandbox-ads: " + e;
+        if (auto r = check.applyOption(*v); !r) {
+          error = "--sandbox-ads: " + r.error();
           return std::nullopt;
         }
       }
@@ -127,22 +128,22 @@ std::unique_ptr<hv::World> makeGameWorld(const fs::path& contentDir, std::unique
                                          uint32_t seed) {
   registerGameTypes();
   auto world = std::make_unique<hv::World>(std::move(prefs));
+  aimDrivingCameraAtChosenTractor(*world);
   world->resources.setRoot(contentDir / "resources");
   world->services.random().seed(seed);
   world->setSceneSource(std::make_unique<hv::JsonSceneSource>(contentDir));
   // The sandbox ad networks answer on this world's main loop and show their ads in it.
   auto& sandbox = hv::sdks::Sandbox::instance();
   sandbox.attach(*world);
-  if (auto error = sandbox.loadSettingsFile(contentDir / hv::sdks::kSandboxSettingsFile); !error.empty())
-    hv::logError(error);
+  if (auto r = sandbox.loadSettingsFile(contentDir / hv::sdks::kSandboxSettingsFile); !r) hv::logError(r.error());
   return world;
 }
 
-std::string applySandboxAds(const std::string& value) {
+hv::Result<int> applySandboxAds(const std::string& value) {
   auto& sandbox = hv::sdks::Sandbox::instance();
   if (!value.ends_with(".json")) return sandbox.applyOption(value);
   std::error_code ec;
-  if (!fs::exists(value, ec)) return value + ": no such file";
+  if (!fs::exists(value, ec)) return hv::Failure{value + ": no such file"};
   return sandbox.loadSettingsFile(value);
 }
 
@@ -229,21 +230,21 @@ int runApp(const AppOptions& options) {
   }
   auto world = makeGameWorld(options.contentDir, hv::openSqlitePreferences(dataDir / "prefs.sqlite3"), options.seed);
   if (options.sandboxAds) {
-    if (auto error = applySandboxAds(*options.sandboxAds); !error.empty()) {
-      std::cerr << "harvona: --sandbox-ads: " << error << "\n";
+    if (auto r = applySandboxAds(*options.sandboxAds); !r) {
+      std::cerr << "harvona: --sandbox-ads: " << r.error() << "\n";
       return 2;
     }
   }
 
   if (options.drive) {
     hv::Log::instance().setEcho(false);
-    if (*options.drive == "-") return runDriver(*world, std::cin, std::cout, dataDir);
+    if (*options.drive == "-") return runDriver(*world, std::cin, std::cout);
     std::ifstream file(*options.drive);
     if (!file) {
       std::cerr << "harvona: cannot read " << *options.drive << "\n";
       return 1;
     }
-    return runDriver(*world, file, std::cout, dataDir);
+    return runDriver(*world, file, std::cout);
   }
   if (options.screenshot) {
     if (world->buildOrder().empty() || !world->loadSceneNow(world->buildOrder().front())) return 1;

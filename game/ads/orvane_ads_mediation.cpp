@@ -1,6 +1,7 @@
 #include "game/ads/orvane_ads_mediation.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_rect.h"
@@ -192,7 +193,5 @@ const hv::TypeInfo& OrvaneAdsMediation::staticType() {
                                        .build();
   return info;
 }
-
-void registerAdsTypes() { hv::Registry::global().add(OrvaneAdsMediation::staticType()); }
 
 }  // namespace harvona::Orvane

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
@@ -99,10 +100,7 @@ const TypeInfo& SandboxAdTouch::staticType() {
   return info;
 }
 
-void registerSandboxTypes() {
-  Registry::global().add(SandboxAdControl::staticType());
-  Registry::global().add(SandboxAdTouch::staticType());
-}
+
 
 // ---------------------------------------------------------------- drawing
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/core/ref.h"
 #include "engine/ui/pointer_events.h"
 
@@ -41,8 +41,6 @@ public:
   int adId = 0;
   void pointerClick(const PointerEvent&) override;
 };
-
-void registerSandboxTypes();
 
 // The name of the canvas that holds the drawn ads.
 inline constexpr const char* kAdCanvasName = "SandboxAds";

@@ -60,23 +60,23 @@ void Sandbox::setBehaviour(std::string_view network, AdFormat format, const Beha
   behaviours_.set(network, format, behaviour);
 }
 
-std::string Sandbox::applySettings(const nlohmann::json& settings, std::string_view where) {
+Result<int> Sandbox::applySettings(const nlohmann::json& settings, std::string_view where) {
   std::lock_guard lock(mutex_);
   return behaviours_.apply(settings, where);
 }
 
-std::string Sandbox::applyOption(std::string_view option) {
+Result<int> Sandbox::applyOption(std::string_view option) {
   std::lock_guard lock(mutex_);
   return behaviours_.applyOption(option);
 }
 
-std::string Sandbox::loadSettingsFile(const std::filesystem::path& file) {
+Result<int> Sandbox::loadSettingsFile(const std::filesystem::path& file) {
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return {};
+  if (!std::filesystem::exists(file, ec)) return 0;
   std::ifstream in(file);
-  if (!in) return file.string() + ": cannot be read";
+  if (!in) return Failure{file.string() + ": cannot be read"};
   nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded()) return file.string() + ": not valid JSON";
+  if (j.is_discarded()) return Failure{file.string() + ": not valid JSON"};
   return applySettings(j, file.string());
 }
 
@@ -105,7 +105,6 @@ std::shared_ptr<Network> Sandbox::network(std::string_view name) {
 
 void Sandbox::attach(World& world) {
   if (host_ == &world) return;
-  registerSandboxTypes();
   if (host_) detach(*host_);
   double latest = 0.0;
   {

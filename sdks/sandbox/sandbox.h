@@ -44,11 +44,11 @@ public:
   // ---- behaviour (any thread) ----
   Behaviour behaviour(std::string_view network, AdFormat format) const;
   void setBehaviour(std::string_view network, AdFormat format, const Behaviour& behaviour);
-  // Error line, empty on success; nothing changes on a fault.
-  std::string applySettings(const nlohmann::json& settings, std::string_view where);
-  std::string applyOption(std::string_view option);
-  // A missing file is not an error (the defaults hold).
-  std::string loadSettingsFile(const std::filesystem::path& file);
+  // The number of values set; on a fault one line, and nothing changes.
+  Result<int> applySettings(const nlohmann::json& settings, std::string_view where);
+  Result<int> applyOption(std::string_view option);
+  // A missing file sets nothing (the defaults hold).
+  Result<int> loadSettingsFile(const std::filesystem::path& file);
   // Decides a load now, in request order: filled or not, after which latency.
   LoadAnswer answerLoad(std::string_view network, AdFormat format);
 

@@ -13,7 +13,9 @@ TEST(SandboxAdsContent, TheShippedSettingsApply) {
   Sandbox& sandbox = Sandbox::instance();
   sandbox.reset();
   sandbox.setBehaviour("AdMob", AdFormat::Rewarded, Behaviour{.latency = 9.0});
-  EXPECT_EQ(sandbox.loadSettingsFile(testing_support::contentDir() + "/" + kSandboxSettingsFile), "");
+  const auto applied = sandbox.loadSettingsFile(testing_support::contentDir() + "/" + kSandboxSettingsFile);
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  EXPECT_GT(*applied, 0);
   for (AdFormat f : kAdFormats) {
     SCOPED_TRACE(formatName(f));
     const Behaviour b = sandbox.behaviour("AdMob", f);

@@ -12,17 +12,15 @@
 
 namespace harvona::Orvane::SO {
 
-using Base::NetworkType;
-
 class AdSequence {
 public:
   static constexpr const char* databaseName = "Ad Sequence";
 
-  NetworkType::Consent consent = NetworkType::Consent::Default;
+  Base::NetworkType::Consent consent = Base::NetworkType::Consent::Default;
   bool hideAds = false;  // true turns every ad operation into a no-op
-  NetworkType::InitializiationType Init = NetworkType::InitializiationType::Auto;
-  NetworkType::LogLevel logType = NetworkType::LogLevel::None;
-  std::vector<NetworkType::SceneSequence> sequence;  // index = ad scene id
+  Base::NetworkType::InitializiationType Init = Base::NetworkType::InitializiationType::Auto;
+  Base::NetworkType::LogLevel logType = Base::NetworkType::LogLevel::None;
+  std::vector<Base::NetworkType::SceneSequence> sequence;  // index = ad scene id
   std::string _icon;  // picture resource of icon ads; empty turns them off
   std::string _url;   // opened when an icon ad is pressed
 
