@@ -20,6 +20,7 @@
 #include "engine/ui/button.h"
 #include "game/level/camera_target.h"
 #include "game/register.h"
+#include "sdks/sandbox/sandbox.h"
 
 namespace harvona {
 
@@ -36,6 +37,8 @@ std::string usage() {
          "  --drive FILE|-     read automation commands (JSON lines) from FILE or standard input\n"
          "  --content DIR      load the game's content from DIR\n"
          "  --seed N           seed of the game's random numbers (default 1)\n"
+         "  --sandbox-ads S    how the sandbox ad networks answer: a .json file or\n"
+         "                     NETWORK.FORMAT.KEY=VALUE,... (AdMob.rewarded.fillRate=0)\n"
          "  --help             show this text\n";
 }
 
@@ -85,6 +88,17 @@ std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.seed = static_cast<uint32_t>(n);
+    } else if (a == "--sandbox-ads") {
+      auto v = value("settings or a .json file");
+      if (!v) return std::nullopt;
+      if (!v->ends_with(".json")) {
+        hv::sdks::BehaviourTable check;
+        if (auto r = check.applyOption(*v); !r) {
+          error = "--sandbox-ads: " + r.error();
+          return std::nullopt;
+        }
+      }
+      o.sandboxAds = *v;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
@@ -118,7 +132,19 @@ std::unique_ptr<hv::World> makeGameWorld(const fs::path& contentDir, std::unique
   world->resources.setRoot(contentDir / "resources");
   world->services.random().seed(seed);
   world->setSceneSource(std::make_unique<hv::JsonSceneSource>(contentDir));
+  // The sandbox ad networks answer on this world's main loop and show their ads in it.
+  auto& sandbox = hv::sdks::Sandbox::instance();
+  sandbox.attach(*world);
+  if (auto r = sandbox.loadSettingsFile(contentDir / hv::sdks::kSandboxSettingsFile); !r) hv::logError(r.error());
   return world;
+}
+
+hv::Result<int> applySandboxAds(const std::string& value) {
+  auto& sandbox = hv::sdks::Sandbox::instance();
+  if (!value.ends_with(".json")) return sandbox.applyOption(value);
+  std::error_code ec;
+  if (!fs::exists(value, ec)) return hv::Failure{value + ": no such file"};
+  return sandbox.loadSettingsFile(value);
 }
 
 namespace {
@@ -203,6 +229,12 @@ int runApp(const AppOptions& options) {
     dataDir = defaultDataDir();
   }
   auto world = makeGameWorld(options.contentDir, hv::openSqlitePreferences(dataDir / "prefs.sqlite3"), options.seed);
+  if (options.sandboxAds) {
+    if (auto r = applySandboxAds(*options.sandboxAds); !r) {
+      std::cerr << "harvona: --sandbox-ads: " << r.error() << "\n";
+      return 2;
+    }
+  }
 
   if (options.drive) {
     hv::Log::instance().setEcho(false);

@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include "app/driver_ads.h"
 #include "app/screen_probe.h"
 #include "app/window_events.h"
 
@@ -153,6 +154,9 @@ const std::vector<Driver::Command>& Driver::commands() {
       {"hit", [](Driver& d, const json& c) { return d.cmdHit(c); }},
       {"buttons", [](Driver& d, const json&) { return d.cmdButtons(); }},
       {"window", [](Driver& d, const json& c) { return d.cmdWindow(c); }},
+      {"ads", [](Driver& d, const json&) { return ok(sandboxAdsOnScreen(d.world_)); }},
+      {"ad", [](Driver&, const json& c) { return ok(sandboxAdAction(c)); }},
+      {"sandbox", [](Driver&, const json& c) { return ok(sandboxNetworks(c)); }},
       {"quit",
        [](Driver& d, const json&) {
          d.quit_ = true;

@@ -6,6 +6,7 @@
 #include "engine/services/web_request.h"
 #include "game/level/camera_target.h"
 #include "game/register.h"
+#include "sdks/sandbox/sandbox.h"
 
 namespace testing_support {
 
@@ -22,6 +23,8 @@ std::unique_ptr<hv::World> makeHeadlessWorld(const std::string& dir, const std::
     r.error = noNetwork;
     return r;
   });
+  // As in the game: the sandbox networks answer on this world's main loop.
+  hv::sdks::Sandbox::instance().attach(*world);
   return world;
 }
 
