@@ -285,6 +285,8 @@ void rebuild(PhysicsSystem::Impl& im, BodySlot& b) {
   b.placedOnce = true;
   b.placedKinematic = kinematic;
   b.version = t.version();
+  b.fromPosition = b.toPosition = t.position();
+  b.fromRotation = b.toRotation = t.rotation();
 }
 
 void flushRebuilds(PhysicsSystem::Impl& im) {
@@ -464,7 +466,11 @@ void PhysicsSystem::syncTransforms() {
     // velocity of that motion; a dynamic one is teleported.
     b->motion.setWorldTransform(pose);
     r.setWorldTransform(pose);
-    if (!b->body->isKinematic()) r.setInterpolationWorldTransform(pose);
+    if (!b->body->isKinematic()) {
+      r.setInterpolationWorldTransform(pose);
+      b->fromPosition = b->toPosition = t.position();
+      b->fromRotation = b->toRotation = t.rotation();
+    }
     im.world.updateSingleAabb(&r);
     r.activate(true);
   }
@@ -490,7 +496,11 @@ void PhysicsSystem::fixedStep(World&, float dt) {
   });
   for (BodySlot* b : moved) {
     const btTransform& pose = b->rigid->getWorldTransform();
-    b->body->transform().setPositionAndRotation(fromBullet(pose.getOrigin()), fromBullet(pose.getRotation()));
+    b->fromPosition = b->toPosition;
+    b->fromRotation = b->toRotation;
+    b->toPosition = fromBullet(pose.getOrigin());
+    b->toRotation = fromBullet(pose.getRotation());
+    b->body->transform().setPositionAndRotation(b->toPosition, b->toRotation);
   }
   for (BodySlot* b : moved) b->version = b->body->transform().version();
 

@@ -1,0 +1,57 @@
+// A frame of level 0 at 60 Hz with its tractor driving round, and how evenly the
+// tractor moves on the screen: the spread of its per-frame travel, drawn (between
+// physics steps) against stepped (its transform). Counters: mean travel per frame
+// (m) and its coefficient of variation for each.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "level_rig.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics_system.h"
+
+namespace {
+
+struct Spread {
+  double mean = 0.0, cv = 0.0;
+};
+
+Spread spreadOf(const std::vector<double>& v) {
+  Spread s;
+  if (v.empty()) return s;
+  for (double x : v) s.mean += x;
+  s.mean /= static_cast<double>(v.size());
+  double var = 0.0;
+  for (double x : v) var += (x - s.mean) * (x - s.mean);
+  var /= static_cast<double>(v.size());
+  s.cv = s.mean > 0.0 ? std::sqrt(var) / s.mean : 0.0;
+  return s;
+}
+
+void BM_DrawnMotionAtSixtyHz(benchmark::State& state) {
+  auto world = bench::gameWorld();
+  if (!bench::startDrivingLevel(*world, 0)) return state.SkipWithError("GamePlay did not load");
+  hv::SceneObject* tractor = world->findPath("Tractors/Tractor0");
+  if (!tractor) return state.SkipWithError("no tractor");
+  auto& physics = hv::PhysicsSystem::of(*world);
+  auto drawnAt = [&] { return glm::vec3(physics.drawnMatrix(tractor->transform())[3]); };
+  glm::vec3 lastDrawn = drawnAt(), lastStepped = tractor->transform().position();
+  std::vector<double> drawn, stepped;
+  for (auto _ : state) {
+    world->step(bench::kDt);
+    const glm::vec3 d = drawnAt(), s = tractor->transform().position();
+    drawn.push_back(glm::length(d - lastDrawn));
+    stepped.push_back(glm::length(s - lastStepped));
+    lastDrawn = d;
+    lastStepped = s;
+  }
+  const Spread d = spreadOf(drawn), s = spreadOf(stepped);
+  state.counters["drawn_m"] = d.mean;
+  state.counters["drawn_cv"] = d.cv;
+  state.counters["stepped_m"] = s.mean;
+  state.counters["stepped_cv"] = s.cv;
+}
+BENCHMARK(BM_DrawnMotionAtSixtyHz)->Iterations(600)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
