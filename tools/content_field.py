@@ -199,9 +199,9 @@ def _toggle_button(name, label, target, pos, active):
     return b
 
 
-# From the bottom right: left of the gear lever and above the pedals, clear of
+# From the bottom right: left of the gear lever's letters and above the pedals, clear of
 # the tractor and its implement in the middle of the driving view.
-IMPLEMENT_BUTTON_AT = (-270, 280)
+IMPLEMENT_BUTTON_AT = (-310, 280)
 
 
 def implement_buttons(parent_path, machines, name="ImplementButtons", pos=IMPLEMENT_BUTTON_AT,

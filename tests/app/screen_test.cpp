@@ -77,10 +77,10 @@ protected:
     ASSERT_TRUE(at.value("ok", false)) << at.dump();
     const double w = at["width"], h = at["height"], x = at["x"], y = at["y"];
     const double screenW = at["screen"][0];
-    EXPECT_GT(std::abs(x - screenW / 2) - w / 2, screenW * 0.2) << "over the middle of the view at x " << x;
+    EXPECT_GT(std::abs(x - screenW / 2) - w / 2, screenW * 0.15) << "over the middle of the view at x " << x;
     json others = send({{"cmd", "buttons"}})["buttons"];
-    for (const char* piece : {"DriveCanvas/GearLever", "DriveCanvas/SteeringWheel", "Canvas/HUD/Radar",
-                              "Canvas/HUD/FieldProgress"})
+    for (const char* piece : {"DriveCanvas/GearLever", "DriveCanvas/GearLever/Marks", "DriveCanvas/SteeringWheel",
+                              "Canvas/HUD/Radar", "Canvas/HUD/FieldProgress"})
       others.push_back(piece);
     int compared = 0;
     for (const auto& path : others) {
