@@ -1,7 +1,8 @@
 // A frame of level 0 at 60 Hz with its tractor driving round, and how evenly the
 // tractor moves on the screen: the spread of its per-frame travel, drawn (between
-// physics steps) against stepped (its transform). Counters: mean travel per frame
-// (m) and its coefficient of variation for each.
+// physics steps) against stepped (its transform). Counters for each: mean travel
+// per frame (m), its coefficient of variation, and its judder (the mean change of
+// the travel between neighbouring frames, per mean travel).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@ namespace {
 
 struct Spread {
   double mean = 0.0, cv = 0.0;
+  double judder = 0.0;  // mean change of the travel from one frame to the next, per mean travel
 };
 
 Spread spreadOf(const std::vector<double>& v) {
@@ -26,6 +28,9 @@ Spread spreadOf(const std::vector<double>& v) {
   for (double x : v) var += (x - s.mean) * (x - s.mean);
   var /= static_cast<double>(v.size());
   s.cv = s.mean > 0.0 ? std::sqrt(var) / s.mean : 0.0;
+  double change = 0.0;
+  for (size_t i = 1; i < v.size(); ++i) change += std::abs(v[i] - v[i - 1]);
+  if (v.size() > 1 && s.mean > 0.0) s.judder = change / static_cast<double>(v.size() - 1) / s.mean;
   return s;
 }
 
@@ -49,9 +54,11 @@ void BM_DrawnMotionAtSixtyHz(benchmark::State& state) {
   const Spread d = spreadOf(drawn), s = spreadOf(stepped);
   state.counters["drawn_m"] = d.mean;
   state.counters["drawn_cv"] = d.cv;
+  state.counters["drawn_judder"] = d.judder;
   state.counters["stepped_m"] = s.mean;
   state.counters["stepped_cv"] = s.cv;
+  state.counters["stepped_judder"] = s.judder;
 }
-BENCHMARK(BM_DrawnMotionAtSixtyHz)->Iterations(600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawnMotionAtSixtyHz)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
