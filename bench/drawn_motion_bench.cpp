@@ -11,6 +11,7 @@
 #include "level_rig.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_system.h"
+#include "engine/render/mesh_renderer.h"
 
 namespace {
 
@@ -60,5 +61,27 @@ void BM_DrawnMotionAtSixtyHz(benchmark::State& state) {
   state.counters["stepped_judder"] = s.judder;
 }
 BENCHMARK(BM_DrawnMotionAtSixtyHz)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// What drawing between steps adds to a frame of the scene pass: the world matrix
+// of every active renderer of level 0, drawn (arg 1) or stepped (arg 0), in a
+// frame with the tractor and its crates moving.
+void BM_LevelRendererMatrices(benchmark::State& state) {
+  auto world = bench::gameWorld();
+  if (!bench::startDrivingLevel(*world, 0)) return state.SkipWithError("GamePlay did not load");
+  const bool drawn = state.range(0) != 0;
+  auto& physics = hv::PhysicsSystem::of(*world);
+  const auto renderers = world->findAll<hv::MeshRenderer>();
+  float sink = 0.0f;
+  for (auto _ : state) {
+    state.PauseTiming();
+    world->step(bench::kDt);
+    state.ResumeTiming();
+    for (hv::MeshRenderer* r : renderers)
+      sink += (drawn ? physics.drawnMatrix(r->transform()) : r->transform().localToWorld())[3].x;
+  }
+  benchmark::DoNotOptimize(sink);
+  state.counters["renderers"] = static_cast<double>(renderers.size());
+}
+BENCHMARK(BM_LevelRendererMatrices)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
