@@ -26,8 +26,12 @@ glm::mat4 correctionOf(const BodySlot& b, float alpha) {
 
 void refreshDrawn(PhysicsSystem::Impl& im, const World& world) {
   const float alpha = world.time.fixedAlpha;
-  if (im.drawnFrame == world.time.frameCount && im.drawnSteps == im.steps && im.drawnAlpha == alpha) return;
+  // Anew each frame, and whenever a body comes or goes (the list holds its slot).
+  if (im.drawnFrame == world.time.frameCount && im.drawnSteps == im.steps && im.drawnAlpha == alpha &&
+      im.drawnEpoch == im.bodyEpoch)
+    return;
   im.drawnFrame = world.time.frameCount;
+  im.drawnEpoch = im.bodyEpoch;
   im.drawnSteps = im.steps;
   im.drawnAlpha = alpha;
   im.drawn.clear();

@@ -133,6 +133,7 @@ struct PhysicsSystem::Impl {
   uint64_t nextColliderId = 1;
   int nextBodyId = 1;
   uint64_t steps = 0;
+  uint64_t bodyEpoch = 0;  // counts bodies joining, leaving and being rebuilt
 
   std::map<physics_detail::PairKey, physics_detail::PairState> touching;
   int delivering = 0;  // inside event handlers: exits wait in `queued`
@@ -147,7 +148,7 @@ struct PhysicsSystem::Impl {
     glm::mat4 correction;
   };
   std::vector<Drawn> drawn;
-  uint64_t drawnFrame = ~uint64_t{0}, drawnSteps = 0;
+  uint64_t drawnFrame = ~uint64_t{0}, drawnSteps = 0, drawnEpoch = 0;
   float drawnAlpha = -1.0f;
 };
 

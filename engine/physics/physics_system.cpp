@@ -285,6 +285,7 @@ void rebuild(PhysicsSystem::Impl& im, BodySlot& b) {
   b.placedOnce = true;
   b.placedKinematic = kinematic;
   b.version = t.version();
+  ++im.bodyEpoch;
   b.fromPosition = b.toPosition = t.position();
   b.fromRotation = b.toRotation = t.rotation();
 }
@@ -344,6 +345,7 @@ void PhysicsSystem::addBody(Body& b) {
   s.create();
   s.rigid->setUserIndex2(s.id);
   impl_->bodies.push_back(&s);
+  ++impl_->bodyEpoch;
   b.applyMotionSettings();
   markRebuild(*impl_, &s);
   // Colliders already in place below it now ride on it.
@@ -363,6 +365,7 @@ void PhysicsSystem::removeBody(Body& b) {
   s.needsRebuild = false;
   const size_t listed = std::erase(impl_->bodies, &s);
   HV_ASSERT_MSG(listed == 1, "a registered body is listed once");
+  ++impl_->bodyEpoch;
   std::erase(impl_->rebuilds, &s);
   s.system = nullptr;
   // What it carried becomes static, or rides on a body further up.
@@ -395,6 +398,7 @@ void PhysicsSystem::forgetBody(Body& b) {
   s.inWorld = false;
   const size_t listed = std::erase(impl_->bodies, &s);
   HV_ASSERT_MSG(listed == 1, "a registered body is listed once");
+  ++impl_->bodyEpoch;
   std::erase(impl_->rebuilds, &s);
   s.system = nullptr;
   for (ColliderSlot* c : impl_->colliders)

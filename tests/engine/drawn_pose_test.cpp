@@ -122,6 +122,20 @@ TEST(DrawnPose, StillAndKinematicThingsAreDrawnAsTheirTransform) {
   }
 }
 
+// Within one frame the drawn poses are worked out once; a body leaving the
+// simulation after that is drawn as its transform, never from what it left.
+TEST(DrawnPose, ABodyThatLeavesBetweenTwoDrawsOfAFrameIsDrawnAsItsTransform) {
+  TestWorld w;
+  Slider s = slider(w);
+  w.stepFrames(2, 0.02f);
+  w.stepFrames(1, 0.01f);
+  ASSERT_NE(drawnAt(w, *s.nose), s.nose->transform().position()) << "between steps";
+  s.body->getComponent<Body>()->setEnabled(false);
+  EXPECT_EQ(drawnAt(w, *s.nose), s.nose->transform().position());
+  s.body->getComponent<Body>()->setEnabled(true);  // back in: placed afresh, no smear
+  EXPECT_NEAR(glm::length(drawnAt(w, *s.nose) - s.nose->transform().position()), 0.0f, 1e-4f);
+}
+
 // At 60 frames a second on 50 steps a second, one frame in six gets no step: the
 // stepped pose stands still for it. The drawn pose moves the same each frame.
 TEST(DrawnPose, AtSixtyFramesASecondTheDrawnMotionIsEvenWhereTheSteppedOneRepeats) {
