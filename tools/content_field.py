@@ -128,10 +128,38 @@ def field_grid(name, rows, cols, spacing, origin, kind, progress_bar=None, seede
     return obj(name, [manager], patches, position=vec(origin))
 
 
-def field_from_template(name, template, position, progress_bar):
-    """A scene object that places a field template and wires its progress bar."""
-    return obj(name, template=template, position=vec(position),
-               set=[{"component": "Manager", "field": "pBar", "value": progress_bar}])
+def field_from_template(name, template, position, progress_bar, marker=None):
+    """A scene object that places a field template and wires its progress bar and,
+    when given, the marker path (see patch_marker) that points out its last patches."""
+    overrides = [{"component": "Manager", "field": "pBar", "value": progress_bar}]
+    if marker:
+        overrides.append({"component": "Manager", "field": "patchMarker", "value": marker})
+    return obj(name, template=template, position=vec(position), set=overrides)
+
+
+# ---------------------------------------------------------------- the last patches
+
+MARKER_LOOK = material("PatchMarker", (1.0, 0.80, 0.12, 1))
+MARKER_POST = (0.12, 2.6)   # width, height (m)
+MARKER_TIP = (0.7, 0.8)     # the cone pointing down at the patch from above the post
+
+
+def patch_marker(name="PatchMarker", spacing=2.0):
+    """The field manager's marker, kept hidden: a copy stands on each of the last
+    few patches, as the patch's child, so it undoes the patch's scale of `spacing`
+    across to keep its world size. A tall post with a cone pointing down, seen over
+    standing crops and from the far side of the field."""
+    if spacing <= 0:
+        raise ValueError("spacing must be above 0")
+    post_w, post_h = MARKER_POST
+    tip_w, tip_h = MARKER_TIP
+    parts = [
+        obj("Post", [{"type": "MeshRenderer", "mesh": "cylinder", "material": MARKER_LOOK}],
+            position=vec((0, post_h / 2, 0)), scale=vec((post_w, post_h, post_w))),
+        obj("Tip", [{"type": "MeshRenderer", "mesh": "cone", "material": MARKER_LOOK}],
+            position=vec((0, post_h + tip_h / 2, 0)), rotation=vec((180, 0, 0)), scale=vec((tip_w, tip_h, tip_w))),
+    ]
+    return obj(name, children=parts, scale=vec((1 / spacing, 1, 1 / spacing)), active=False)
 
 
 # ---------------------------------------------------------------- crop areas
@@ -171,15 +199,24 @@ def _toggle_button(name, label, target, pos, active):
     return b
 
 
-def implement_buttons(parent_path, machines, name="ImplementButtons", pos=(-640, 120)):
-    """The HUD's implement buttons under `parent_path`: BtnDown (lowers, shown)
-    and BtnUp (raises, hidden), both toggling the BtnsController, whose machines
-    are the implement objects by tractor index (paths from the scene's roots)."""
+# From the bottom right: left of the gear lever's letters and above the pedals, clear of
+# the tractor and its implement in the middle of the driving view.
+IMPLEMENT_BUTTON_AT = (-310, 280)
+
+
+def implement_buttons(parent_path, machines, name="ImplementButtons", pos=IMPLEMENT_BUTTON_AT,
+                      only_while_working=True):
+    """The HUD's implement buttons under `parent_path`: BtnDown (lowers) and BtnUp
+    (raises), both toggling the BtnsController, whose machines are the implement
+    objects by tractor index (paths from the scene's roots). Both start hidden;
+    with `only_while_working` the controller shows one only while the farmer
+    drives on a level with a field, else BtnDown shows from the start."""
     here = "%s/%s" % (parent_path, name)
     controller = {"type": "BtnsController", "btnUp": here + "/BtnUp", "btnDown": here + "/BtnDown",
-                  "machineDownStatus": False, "machines": list(machines)}
+                  "machineDownStatus": False, "machines": list(machines),
+                  "onlyWhileWorking": bool(only_while_working)}
     return obj(name, [full_rect(), controller], [
-        _toggle_button("BtnDown", "Lower", here, pos, True),
+        _toggle_button("BtnDown", "Lower", here, pos, not only_while_working),
         _toggle_button("BtnUp", "Raise", here, pos, False),
     ])
 

@@ -33,35 +33,50 @@ CITY_FIRST = 15
 TRACTORS = 4
 
 # Our own objectives and rewards; off-road levels pay a little less than city ones.
-# Each objective names its level's job: the crop of a field level (crop_of), the
-# trolley and the bay of a haul (is_transport).
-OBJECTIVES = [
-    "Drive through the checkpoint and work the wheat field by the yard.",
-    "Follow the arrow over the hill and work the wheat field by the barn.",
-    "Take the tractor along the field road and work the wheat field.",
-    "Cross the stream by the bridge and work the wheat field.",
-    "Couple the trolley and park it at the hay store behind the orchard.",
-    "Drive round the pond and work the sunflower field.",
-    "Follow the track through the woods and work the sunflower field.",
-    "Climb the hill road and work the sunflower field by the hut.",
-    "Drive past the windmill and work the sunflower field by the well.",
-    "Couple the trolley and park it in the market bay round the fields.",
-    "Follow the fence line and work the corn field by the stables.",
-    "Drive down to the river meadow and work the corn field.",
-    "Cross the valley and work the corn field by the dairy.",
-    "Follow the checkpoints through the vineyard and work the corn field.",
-    "Couple the trolley and park it at the grain store down the valley.",
-    "Drive through town and work the rice field past the cross street.",
-    "Take the ring road and work the rice field by the feed store.",
-    "Follow the arrow through the old town and work the rice field.",
-    "Drive over the cross street and work the rice field by the mill.",
-    "Couple the trolley, cross the square and park it behind the town hall.",
-    "Take the high street and work the cotton field by the dealer.",
-    "Follow the avenue and work the cotton field by the garden centre.",
-    "Drive past the station and work the cotton field by the yard.",
-    "Take the harbour road and work the cotton field by the market.",
-    "Couple the trolley and park it at the county show across town.",
+# Each objective says its level's job: a field level's verb comes from the work
+# its field is laid out for (JOB_VERBS of crop_of's kind), a haul's names the
+# trolley, the crates, the bay and parking (is_transport).
+JOB_VERBS = {"Plougher": "plough", "Seeder": "sow", "Sprayer": "spray", "Harvester": "harvest"}
+# (how the route goes, where the field or the bay lies), per level.
+OBJECTIVE_PLACES = [
+    ("Drive through the checkpoint", "by the yard"),
+    ("Follow the arrow over the hill", "by the barn"),
+    ("Take the tractor along the field road", "at its end"),
+    ("Cross the stream by the bridge", "beyond it"),
+    ("", "at the hay store behind the orchard"),
+    ("Drive round the pond", "behind it"),
+    ("Follow the track through the woods", "past the trees"),
+    ("Climb the hill road", "by the hut"),
+    ("Drive past the windmill", "by the well"),
+    ("", "at the market round the fields"),
+    ("Follow the fence line", "by the stables"),
+    ("Drive down to the river meadow", "there"),
+    ("Cross the valley", "by the dairy"),
+    ("Follow the checkpoints through the vineyard", "beyond it"),
+    ("", "at the grain store down the valley"),
+    ("Drive through town", "past the cross street"),
+    ("Take the ring road", "by the feed store"),
+    ("Follow the arrow through the old town", "at its edge"),
+    ("Drive over the cross street", "by the mill"),
+    ("cross the square", "behind the town hall"),
+    ("Take the high street", "by the dealer"),
+    ("Follow the avenue", "by the garden centre"),
+    ("Drive past the station", "by the yard"),
+    ("Take the harbour road", "by the market"),
+    ("", "at the county show across town"),
 ]
+
+
+def objective(level):
+    route, place = OBJECTIVE_PLACES[level]
+    if is_transport(level):
+        via = ", " + route if route else ""
+        return "Couple the trolley%s, deliver its crates to the bay %s and park there." % (via, place)
+    area, kind = crop_of(level)
+    crop = area[:-len("AREA")].lower()
+    return "%s and %s the %s field %s." % (route, JOB_VERBS[kind], crop, place)
+
+
 REWARDS = [500 + 100 * i if i < CITY_FIRST else 1200 + 150 * (i - CITY_FIRST) for i in range(LEVELS)]
 IMPLEMENTS = ["Plougher", "Seeder", "Sprayer", "Harvester"]
 TRACTOR_COLOURS = [[0.80, 0.12, 0.10, 1], [0.15, 0.45, 0.85, 1], [0.20, 0.62, 0.22, 1], [0.95, 0.72, 0.10, 1]]
@@ -128,6 +143,7 @@ FIELD_ROWS = FIELD_COLS = 10
 FIELD_SPACING = 2.0
 FIELD_TEMPLATES = {kind: "Field" + kind for kind in content_field.KINDS}
 PROGRESS_BAR = content_field.progress_bar_path("Canvas/HUD")
+PATCH_MARKER = "Prefabs/PatchMarker"
 
 
 # Seconds to stand in the bay, per group of five levels.
@@ -175,7 +191,8 @@ def level_group(level):
     else:
         area, kind = crop_of(level)
         size = FIELD_COLS * FIELD_SPACING
-        children.append(content_field.field_from_template("Field", FIELD_TEMPLATES[kind], list(park), PROGRESS_BAR))
+        children.append(content_field.field_from_template("Field", FIELD_TEMPLATES[kind], list(park), PROGRESS_BAR,
+                                                          marker=PATCH_MARKER))
         children.append(content_field.crop_area(area, list(park), (size + 6, 4, size + 6)))
         # The route's end for the arrow; the field itself decides the win.
         children.append(obj("FieldEnd", tag="parkingg", position=list(park)))
@@ -507,7 +524,7 @@ def controller():
          "farmerPOSParent": "FarmerSpawns",
          "objective": "Canvas/Objective",
          "objText": "Canvas/Objective/ObjText",
-         "objTextArray": OBJECTIVES,
+         "objTextArray": [objective(level) for level in range(LEVELS)],
          "letterPause": 0.03,
          "btn_okay": "Canvas/Objective/Ok",
          "scoreArray": REWARDS,
@@ -566,7 +583,8 @@ def scene():
                   content_scenery.arrow_look(), position=[0, 3, 0])
     prefabs = obj("Prefabs", children=[
         obj("CheckpointMarker", [box((3, 3, 3), (0, 1.5, 0), trigger=True)], content_scenery.marker_look(),
-            tag="yellowicon")], active=False)
+            tag="yellowicon"),
+        content_field.patch_marker("PatchMarker", FIELD_SPACING)], active=False)
     return {"objects": [
         obj("ClickSound", [{"type": "AudioSource", "clip": "click"}]),
         obj("AudioSource", [{"type": "AudioSource", "clip": "music", "loop": True, "playOnAwake": True}]),

@@ -15,6 +15,10 @@ struct Time {
   float fixedDeltaTime = 0.02f;    // game time per physics step
   float maximumDeltaTime = 1.0f / 3.0f;  // bounds the physics catch-up per frame
   double fixedTime = 0.0;
+  // How far game time has gone past the last fixed step, as a share of a step
+  // (0..1). Moving bodies are drawn that share of the way from their pose of the
+  // step before to the last one's: one step behind the physics, but even.
+  float fixedAlpha = 0.0f;
   bool inFixedStep = false;
 };
 

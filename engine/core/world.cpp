@@ -54,6 +54,7 @@ void World::step(float dt) {
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(*this, time.fixedDeltaTime);
     time.inFixedStep = false;
   }
+  time.fixedAlpha = std::clamp(static_cast<float>(fixedAccumulator_ / time.fixedDeltaTime), 0.0f, 1.0f);
 
   runList(update_, &Component::onUpdate, "onUpdate");
   runInvokes();

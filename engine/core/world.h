@@ -6,7 +6,7 @@
 // One frame, step(dt):
 //   time advances; posted work runs; input takes its queued changes;
 //   pending onStart calls; fixed steps (onFixedUpdate, then systems) while game
-//   time allows; onUpdate; due delayed calls; due tasks; onLateUpdate; systems'
+//   time allows, then time.fixedAlpha (what is left, for drawing); onUpdate; due delayed calls; due tasks; onLateUpdate; systems'
 //   late frame (rendering, audio); end of frame: destruction, then scene loads;
 //   last, preferences that an earlier commit could not save are tried again.
 #include <functional>

@@ -69,6 +69,10 @@ struct BodySlot : Watched {
   bool needsRebuild = false;
   uint32_t version = 0;
   btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};  // velocities before the step
+  // Poses of a dynamic body at the last two steps, for drawing between them; a
+  // teleport or a placement makes both the new pose, so nothing smears across it.
+  glm::vec3 fromPosition{0.0f}, toPosition{0.0f};
+  glm::quat fromRotation{1, 0, 0, 0}, toRotation{1, 0, 0, 0};
 };
 
 struct JointSlot {
@@ -171,6 +175,7 @@ struct PhysicsSystem::Impl {
   uint64_t nextColliderId = 1;
   int nextBodyId = 1;
   uint64_t steps = 0;
+  uint64_t bodyEpoch = 0;  // counts bodies joining, leaving and being rebuilt
 
   // Pairs touching after the last step, by key; the rest is reused step to step.
   std::vector<physics_detail::PairState> touching, now;
@@ -180,6 +185,18 @@ struct PhysicsSystem::Impl {
   std::vector<physics_detail::PendingExit> queued;
   // Components being told, stacked per nested delivery.
   std::vector<Ref<Component>> audience;
+
+  // Drawn corrections of this frame (drawn_pose.cpp): every dynamic body in the
+  // world, with what moves its current pose to its drawn one.
+  struct Drawn {
+    const SceneObject* object;
+    const physics_detail::BodySlot* slot;
+    uint32_t version;  // of the body's transform when `correction` was worked out
+    glm::mat4 correction;
+  };
+  std::vector<Drawn> drawn;
+  uint64_t drawnFrame = ~uint64_t{0}, drawnSteps = 0, drawnEpoch = 0;
+  float drawnAlpha = -1.0f;
 };
 
 namespace physics_detail {

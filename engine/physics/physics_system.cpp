@@ -379,6 +379,9 @@ void rebuild(PhysicsSystem::Impl& im, BodySlot& b) {
   b.placedOnce = true;
   b.placedKinematic = kinematic;
   b.version = t.version();
+  ++im.bodyEpoch;
+  b.fromPosition = b.toPosition = t.position();
+  b.fromRotation = b.toRotation = t.rotation();
 }
 
 // Before the step, so the triggers are met at the poses the world meets the rest at.
@@ -453,6 +456,7 @@ void PhysicsSystem::addBody(Body& b) {
   s.rigid->setUserIndex2(s.id);
   impl_->bodies.push_back(&s);
   b.transform().addWatch(s);
+  ++impl_->bodyEpoch;
   b.applyMotionSettings();
   markRebuild(*impl_, &s);
   // Colliders already in place below it now ride on it.
@@ -476,6 +480,7 @@ void PhysicsSystem::removeBody(Body& b) {
   s.needsRebuild = false;
   const size_t listed = std::erase(impl_->bodies, &s);
   HV_ASSERT_MSG(listed == 1, "a registered body is listed once");
+  ++impl_->bodyEpoch;
   std::erase(impl_->rebuilds, &s);
   b.transform().removeWatch(s);
   dequeue(impl_->changedBodies, s);
@@ -517,6 +522,7 @@ void PhysicsSystem::forgetBody(Body& b) {
   s.inWorld = false;
   const size_t listed = std::erase(impl_->bodies, &s);
   HV_ASSERT_MSG(listed == 1, "a registered body is listed once");
+  ++impl_->bodyEpoch;
   std::erase(impl_->rebuilds, &s);
   b.transform().removeWatch(s);
   dequeue(impl_->changedBodies, s);
@@ -609,7 +615,11 @@ void PhysicsSystem::syncTransforms() {
     if (!b->body->isKinematic()) wakeBodiesAround(im, r);
     b->motion.setWorldTransform(pose);
     r.setWorldTransform(pose);
-    if (!b->body->isKinematic()) r.setInterpolationWorldTransform(pose);
+    if (!b->body->isKinematic()) {
+      r.setInterpolationWorldTransform(pose);
+      b->fromPosition = b->toPosition = t.position();
+      b->fromRotation = b->toRotation = t.rotation();
+    }
     im.world.updateSingleAabb(&r);
     r.activate(true);
   }
@@ -641,7 +651,11 @@ void PhysicsSystem::fixedStep(World&, float dt) {
   });
   for (BodySlot* b : moved) {
     const btTransform& pose = b->rigid->getWorldTransform();
-    b->body->transform().setPositionAndRotation(fromBullet(pose.getOrigin()), fromBullet(pose.getRotation()));
+    b->fromPosition = b->toPosition;
+    b->fromRotation = b->toRotation;
+    b->toPosition = fromBullet(pose.getOrigin());
+    b->toRotation = fromBullet(pose.getRotation());
+    b->body->transform().setPositionAndRotation(b->toPosition, b->toRotation);
   }
   for (BodySlot* b : moved) b->version = b->body->transform().version();
 

@@ -55,6 +55,12 @@ public:
   // Pushes transform changes into Bullet now (each step and raycast does it too).
   void syncTransforms();
 
+  // Drawing between fixed steps: the world matrix of `t` as drawn this frame. A
+  // dynamic body, and everything it carries, shows between its poses of the last
+  // two steps by time.fixedAlpha; one placed by game code since its last step
+  // shows where it was placed. The transforms themselves keep the stepped pose.
+  glm::mat4 drawnMatrix(const Transform& t);
+
   glm::vec3 gravity() const;
   void setGravity(glm::vec3 g);
   uint64_t stepCount() const;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/physics_system.h"
 #include "engine/render/camera.h"
 #include "engine/render/mesh_program.h"
 #include "engine/render/mesh_renderer.h"
@@ -128,6 +129,7 @@ struct ScenePass::Gl {
 
   // Kept between frames so a steady scene allocates nothing.
   std::vector<MeshRenderer*> renderers;
+  PhysicsSystem* physics = nullptr;  // of the world being drawn, if it has one
   std::vector<Batch> batches;  // seen ones, then casters (their own keys never meet)
   size_t batchesUsed = 0;
   std::vector<Blended> blended;
@@ -154,6 +156,7 @@ struct ScenePass::Gl {
   // One walk finds the renderers, the camera and the settings.
   void gather(World& world, const Camera*& camera, const RenderSettings*& settings) {
     renderers.clear();
+    physics = world.system<PhysicsSystem>();
     world.forEachObject([&](SceneObject& o) {
       for (const auto& c : o.components()) {
         if (!c->isActiveAndEnabled()) continue;
@@ -179,7 +182,8 @@ struct ScenePass::Gl {
     for (MeshRenderer* r : renderers) {
       const Material& material = r->material;
       if (!(material.color.w > 0.0f)) continue;  // nothing to see
-      const glm::mat4& model = r->transform().localToWorld();
+      // Moving bodies between their last two steps, so motion is even at any frame rate.
+      const glm::mat4 model = physics ? physics->drawnMatrix(r->transform()) : r->transform().localToWorld();
       const glm::mat3 m3(model);
       const float det = glm::determinant(m3);
       // A zero scale has no inverse and nothing to see.

@@ -12,6 +12,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/level/level_support.h"
 #include "game/level/ui_script.h"
+#include "game/level/vehicle_entry.h"
 #include "game/shell/shell.h"
 
 namespace harvona {
@@ -65,9 +66,11 @@ void Manager::onCreate() {
   patches.clear();
   for (int i = 0; i < object().childCount(); ++i) patches.emplace_back(object().child(i));
   totalPatches = static_cast<float>(patches.size());
+  marksDue_ = true;  // a small field starts with its last patches
 }
 
 void Manager::onUpdate() {
+  if (marksDue_) markLastPatches();
   if (flag) return;
   // Single precision, in this order: 100 patches need 99, 50 need 50, 200 need 198.
   if (patchesDone >= totalPatches / 100.0f * 99.0f) {
@@ -82,6 +85,39 @@ void Manager::onUpdate() {
 void Manager::countPatch() {
   patchesDone += 1.0f;
   if (pBar) pBar->setFillAmount(patchesDone / totalPatches);
+  // Next frame, outside the trigger event that counted it.
+  marksDue_ = true;
+}
+
+namespace {
+// A patch is open until worked: its trigger box goes off then.
+bool patchOpen(const hv::SceneObject& patch) {
+  auto* box = patch.getComponent<hv::BoxCollider>();
+  return box && box->enabled();
+}
+}  // namespace
+
+void Manager::markLastPatches() {
+  marksDue_ = false;
+  if (totalPatches - patchesDone >= static_cast<float>(markFewerThan)) return;
+  std::erase_if(marked_, [this](const Marked& m) {
+    if (m.patch && patchOpen(*m.patch)) return false;
+    if (m.marker) world().destroy(*m.marker);
+    return true;
+  });
+  if (!patchMarker) return;  // a field without a marker marks nothing
+  for (const auto& patch : patches) {
+    if (!patch || !patchOpen(*patch) || markerOn(*patch)) continue;
+    hv::SceneObject& marker = world().instantiate(*patchMarker, patch.get());
+    marker.setActive(true);
+    marked_.push_back({patch, &marker});
+  }
+}
+
+hv::SceneObject* Manager::markerOn(const hv::SceneObject& patch) const {
+  for (const Marked& m : marked_)
+    if (m.patch.get() == &patch) return m.marker.get();
+  return nullptr;
 }
 
 hv::SceneObject* Manager::progressPanel() const {
@@ -98,6 +134,8 @@ const hv::TypeInfo& Manager::staticType() {
                                        .field("patches", &Manager::patches)
                                        .field("pBar", &Manager::pBar)
                                        .field("flag", &Manager::flag)
+                                       .field("patchMarker", &Manager::patchMarker)
+                                       .field("markFewerThan", &Manager::markFewerThan)
                                        .build();
   return info;
 }
@@ -187,18 +225,33 @@ const hv::TypeInfo& FieldAreaProgress::staticType() {
 
 // ---------------------------------------------------------------- BtnsController
 
+bool BtnsController::working() const {
+  if (!onlyWhileWorking) return true;
+  const TractorEntry* entry = TractorEntry::instance();
+  const Manager* field = Manager::instance();
+  return entry && entry->seated() && field && field->object().activeInHierarchy();
+}
+
+void BtnsController::showButtons() {
+  const bool show = working();
+  setActive(btnDown.get(), show && !machineDownStatus);
+  setActive(btnUp.get(), show && machineDownStatus);
+  shown_ = show;
+  placed_ = true;
+}
+
+void BtnsController::onUpdate() {
+  // Only on a change: between changes the buttons are MachineUpDown's.
+  if (onlyWhileWorking && (!placed_ || working() != shown_)) showButtons();
+}
+
 void BtnsController::MachineUpDown() {
-  if (machineDownStatus) {
-    setActive(btnDown.get(), true);
-    setActive(btnUp.get(), false);
-    machineDownStatus = false;
-    DisableParticles();
-  } else {
-    setActive(btnDown.get(), false);
-    setActive(btnUp.get(), true);
-    machineDownStatus = true;
+  machineDownStatus = !machineDownStatus;
+  showButtons();
+  if (machineDownStatus)
     EnableParticles();
-  }
+  else
+    DisableParticles();
 }
 
 void BtnsController::EnableParticles() { switchParticles(true); }
@@ -221,6 +274,7 @@ const hv::TypeInfo& BtnsController::staticType() {
                                        .field("btnDown", &BtnsController::btnDown)
                                        .field("machineDownStatus", &BtnsController::machineDownStatus)
                                        .field("machines", &BtnsController::machines)
+                                       .field("onlyWhileWorking", &BtnsController::onlyWhileWorking)
                                        .method("MachineUpDown", &BtnsController::MachineUpDown)
                                        .method("EnableParticles", &BtnsController::EnableParticles)
                                        .method("DisableParticles", &BtnsController::DisableParticles)

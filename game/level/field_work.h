@@ -30,16 +30,29 @@ public:
   std::vector<hv::Ref<hv::SceneObject>> patches;  // the direct children, collected at creation
   hv::Ref<hv::Image> pBar;  // fill 0..1; its parent is the progress panel
   bool flag = false;        // success reported
+  // The last few patches are hard to find: once fewer than markFewerThan are
+  // left, each gets a copy of `patchMarker` as its child (from the frame after
+  // the count) until it is worked. Without a marker nothing is marked.
+  hv::Ref<hv::SceneObject> patchMarker;
+  int markFewerThan = 5;
 
   void onCreate() override;
   void onUpdate() override;
 
   // Counts one worked patch and fills the bar.
   void countPatch();
+  // The marker on `patch`, or null.
+  hv::SceneObject* markerOn(const hv::SceneObject& patch) const;
   // The object the crop areas show and hide, or null (logged).
   hv::SceneObject* progressPanel() const;
 
 private:
+  void markLastPatches();
+  struct Marked {
+    hv::Ref<hv::SceneObject> patch, marker;
+  };
+  std::vector<Marked> marked_;
+  bool marksDue_ = false;
   static hv::Ref<Manager> instance_;
 };
 
@@ -72,13 +85,24 @@ public:
   hv::Ref<hv::SceneObject> btnDown;  // lowers it; shown while it is up
   bool machineDownStatus = false;
   std::vector<hv::Ref<hv::SceneObject>> machines;  // by vehicle index; tag = implement kind
+  // Neither button shows unless the farmer sits in the tractor of a level with
+  // a field: on foot and on a haul there is nothing to lower.
+  bool onlyWhileWorking = false;
+
+  void onUpdate() override;
 
   void MachineUpDown();
   void EnableParticles();
   void DisableParticles();
 
+  // The buttons may show now (always, unless onlyWhileWorking).
+  bool working() const;
+
 private:
+  void showButtons();
   void switchParticles(bool on);
+  bool shown_ = false;
+  bool placed_ = false;
 };
 
 }  // namespace harvona

@@ -7,6 +7,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics_system.h"
 
 namespace hv::vehicle {
 
@@ -40,10 +41,17 @@ DrivingCamera* DrivingCamera::active(World& world) {
 
 DrivingCamera::~DrivingCamera() { std::erase(liveCameras(), this); }
 
+// Where the target is drawn this frame, between its physics steps: following the
+// stepped pose instead would shake the picture at any frame rate but the step's.
+glm::mat4 DrivingCamera::drawnPoseOf(const SceneObject& t) const {
+  auto* physics = world().system<PhysicsSystem>();
+  return physics ? physics->drawnMatrix(t.transform()) : t.transform().localToWorld();
+}
+
 // The target's forward flattened onto the ground, so a car on a slope or a
 // flipped one does not tip the camera over.
 glm::vec3 DrivingCamera::headingOf(const SceneObject& t) const {
-  glm::vec3 f = t.transform().forward();
+  glm::vec3 f(drawnPoseOf(t)[2]);
   f.y = 0.0f;
   const float len = glm::length(f);
   return len > 1e-3f ? f / len : heading_;
@@ -51,11 +59,11 @@ glm::vec3 DrivingCamera::headingOf(const SceneObject& t) const {
 
 glm::vec3 DrivingCamera::desiredPosition() const {
   if (!target) return transform().position();
-  return target->transform().position() - headingOf(*target) * distance + glm::vec3(0.0f, height, 0.0f);
+  return glm::vec3(drawnPoseOf(*target)[3]) - headingOf(*target) * distance + glm::vec3(0.0f, height, 0.0f);
 }
 
 void DrivingCamera::aim() {
-  if (target) transform().lookAt(target->transform().position() + glm::vec3(0.0f, lookHeight, 0.0f));
+  if (target) transform().lookAt(glm::vec3(drawnPoseOf(*target)[3]) + glm::vec3(0.0f, lookHeight, 0.0f));
 }
 
 void DrivingCamera::snap() {

@@ -1,7 +1,8 @@
 #pragma once
 // The follow camera of a driven car: keeps its object behind and above the
 // target (along the target's heading), eased towards that spot each frame, and
-// looking at the target. Only the object's transform is computed here.
+// looking at the target, all from the target's pose as drawn (between physics
+// steps). Only the object's transform is computed here.
 //
 // The target is taken each time the camera becomes active: from the world's
 // target provider when it is set and gives an object, else the `target` field. The car it follows
@@ -31,7 +32,7 @@ public:
   float lookHeight = 1.2f;  // m above the target's origin the camera looks at
   float smoothing = 4.0f;   // 1/s: how fast it closes the gap; 0 or less follows rigidly
 
-  // Where the camera wants to be for the target's pose now.
+  // Where the camera wants to be for the target's pose as drawn now.
   glm::vec3 desiredPosition() const;
   // Puts the camera there at once.
   void snap();
@@ -42,6 +43,7 @@ public:
   void onLateUpdate() override;
 
 private:
+  glm::mat4 drawnPoseOf(const SceneObject& target) const;
   glm::vec3 headingOf(const SceneObject& target) const;
   void aim();
   glm::vec3 heading_{0.0f, 0.0f, 1.0f};  // last usable heading of the target

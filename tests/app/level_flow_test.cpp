@@ -59,7 +59,7 @@ TEST_F(LevelFlow, WalkInDriveThroughACheckpointAndRunOutOfLives) {
   EXPECT_TRUE(active("Canvas/Objective"));
 
   // Typed letter by letter; OK only after the last letter and its pause.
-  const std::string goal = "Couple the trolley and park it at the hay store behind the orchard.";
+  const std::string goal = "Couple the trolley, deliver its crates to the bay at the hay store behind the orchard and park there.";
   std::string typed = get("Canvas/Objective/ObjText", "Text", "text");
   EXPECT_LT(typed.size(), goal.size());
   EXPECT_EQ(goal.substr(0, typed.size()), typed);

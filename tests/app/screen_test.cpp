@@ -1,6 +1,7 @@
 // Every screen of the real game as a player sees it: drawn (not one flat
 // colour), every clickable button reached by a click where it is drawn, and the
 // way from the splash into a level walked by clicking on screen positions only.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -68,6 +69,32 @@ protected:
     EXPECT_TRUE(hit.value("handled", false)) << label << " -> " << hit.dump();
   }
 
+  // The implement button covers no other control and stays off the middle of the
+  // view, where the tractor and its implement are drawn.
+  void checkImplementButtonHidesNothing() {
+    const std::string mine = "Canvas/HUD/ImplementButtons/BtnDown";
+    const json at = send({{"cmd", "where"}, {"path", mine}});
+    ASSERT_TRUE(at.value("ok", false)) << at.dump();
+    const double w = at["width"], h = at["height"], x = at["x"], y = at["y"];
+    const double screenW = at["screen"][0];
+    EXPECT_GT(std::abs(x - screenW / 2) - w / 2, screenW * 0.15) << "over the middle of the view at x " << x;
+    json others = send({{"cmd", "buttons"}})["buttons"];
+    for (const char* piece : {"DriveCanvas/GearLever", "DriveCanvas/GearLever/Marks", "DriveCanvas/SteeringWheel",
+                              "Canvas/HUD/Radar", "Canvas/HUD/FieldProgress"})
+      others.push_back(piece);
+    int compared = 0;
+    for (const auto& path : others) {
+      if (path == mine) continue;
+      const json o = send({{"cmd", "where"}, {"path", path}});
+      if (!o.value("ok", false)) continue;
+      const bool apart = std::abs(x - o["x"].get<double>()) >= (w + o["width"].get<double>()) / 2 ||
+                         std::abs(y - o["y"].get<double>()) >= (h + o["height"].get<double>()) / 2;
+      EXPECT_TRUE(apart) << "covers " << path.get<std::string>();
+      ++compared;
+    }
+    EXPECT_GE(compared, 6);
+  }
+
   bool walkUntilDoorButton() {
     send({{"cmd", "hold"}, {"key", "W"}, {"down", true}});
     bool shown = false;
@@ -119,6 +146,7 @@ TEST_F(Screens, EveryScreenIsDrawnAndItsButtonsAreWhereTheyAreDrawn) {
   startLevel(0, 0);
   step(0.5);
   checkScreen("level on foot");
+  EXPECT_FALSE(active("Canvas/HUD/ImplementButtons/BtnDown")) << "on foot there is nothing to lower";
   step(4.5);  // past the tractor's hold at the start
   ASSERT_TRUE(walkUntilDoorButton());
   click("Canvas/DoorButton");
@@ -129,6 +157,8 @@ TEST_F(Screens, EveryScreenIsDrawnAndItsButtonsAreWhereTheyAreDrawn) {
   click("Canvas/Objective/Ok");
   step(0.1);
   checkScreen("driving");
+  ASSERT_TRUE(active("Canvas/HUD/ImplementButtons/BtnDown"));
+  checkImplementButtonHidesNothing();
   send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "PauseFunction"}});
   step(0.1);
   checkScreen("paused");

@@ -5,9 +5,12 @@
 #include <cctype>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scrollbar.h"
@@ -193,9 +196,12 @@ TEST_F(GamePlayContent, EveryTrafficVehicleHasItsPathAndItsVolumeAhead) {
   }
 }
 
-// A player reads the objective to know the job: a field level's names its crop's
-// field, a haul's the trolley and where to park it.
+// A player reads the objective to know the job: a field level's says the work its
+// patches are laid out for (read from their worked look) on its crop's field and
+// no other work; a haul's the trolley, its crates, the bay and parking.
 TEST_F(GamePlayContent, EveryObjectiveNamesItsLevelsJob) {
+  const std::vector<std::pair<std::string, std::string>> verbOfLook{
+      {"Ploughed", "plough"}, {"Harrowed", "sow"}, {"Sprayed", "spray"}, {"Stubble", "harvest"}};
   auto* ui = first<harvona::UIScript>();
   ASSERT_TRUE(ui && ui->LevelsParent);
   ASSERT_EQ(ui->objTextArray.size(), 25u);
@@ -211,12 +217,21 @@ TEST_F(GamePlayContent, EveryObjectiveNamesItsLevelsJob) {
     }
     if (!crop.empty()) {
       crop[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(crop[0])));
-      EXPECT_NE(goal.find(crop + " field"), std::string::npos);
+      hv::SceneObject* field = group->find("Field");
+      ASSERT_TRUE(field && field->childCount() > 0);
+      auto* look = field->child(0)->getComponent<hv::MeshRenderer>();
+      ASSERT_TRUE(look);
+      std::string job;
+      for (const auto& [worked, verb] : verbOfLook)
+        if (look->material.name == worked) job = verb;
+      ASSERT_FALSE(job.empty()) << "a patch's worked look " << look->material.name;
+      EXPECT_NE(goal.find(job + " the " + crop + " field"), std::string::npos);
+      for (const auto& [worked, verb] : verbOfLook)
+        if (verb != job) EXPECT_EQ(goal.find(verb), std::string::npos) << verb;
       EXPECT_EQ(goal.find("park"), std::string::npos) << "a field level is won in the field";
     } else {
       ASSERT_TRUE(group->find("ParkingBay"));
-      EXPECT_NE(goal.find("trolley"), std::string::npos);
-      EXPECT_NE(goal.find("park"), std::string::npos);
+      for (const char* word : {"trolley", "crates", "bay", "park"}) EXPECT_NE(goal.find(word), std::string::npos) << word;
     }
   }
 }

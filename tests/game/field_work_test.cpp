@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/gtc/epsilon.hpp>
@@ -17,6 +18,7 @@
 #include "engine/ui/button.h"
 #include "game/level/field_work.h"
 #include "game/level/ui_script.h"
+#include "game/level/vehicle_entry.h"
 #include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"
 #include "level_fixture.h"
@@ -493,6 +495,84 @@ TEST_F(FieldWork, EffectsSwitchByNameAndFollowTheSelectionAtTheMomentOfTheCall) 
   EXPECT_FALSE(controls->machineDownStatus);
   EXPECT_TRUE(at("Controls/BtnDown").activeSelf());
 }
+
+// Only while the farmer drives on a level with a field do the buttons show: on
+// foot and on a haul they would cover the view for nothing.
+TEST_F(FieldWork, WithOnlyWhileWorkingTheButtonsShowWhileAFieldTractorIsDriven) {
+  json scene = buttonsScene();
+  for (auto& o : scene["objects"])
+    if (o["name"] == "Controls") o["components"][0]["onlyWhileWorking"] = true;
+  scene["objects"].push_back({{"name", "DoorTrigger"}});
+  scene["objects"].push_back(
+      {{"name", "Entry"},
+       {"components",
+        {{{"type", "TractorEntry"},
+          {"tractorArr", {"Tractors/Tractor0", "Tractors/Tractor1", "Tractors/Tractor2", "Tractors/Tractor3"}}}}}});
+  load(scene);
+  auto shown = [&] {
+    w.stepFrames(1);
+    return std::pair{at("Controls/BtnDown").activeSelf(), at("Controls/BtnUp").activeSelf()};
+  };
+  using Shown = std::pair<bool, bool>;
+  EXPECT_EQ(shown(), Shown(false, false)) << "on foot, no field";
+  CodeField f(w.world(), 10);
+  EXPECT_EQ(shown(), Shown(false, false)) << "on foot by a field";
+  harvona::TractorEntry::instance()->Step2();
+  EXPECT_EQ(shown(), Shown(true, false)) << "driving by a field";
+  ASSERT_TRUE(at("Controls/BtnDown").getComponent<hv::Button>()->click());
+  EXPECT_EQ(shown(), Shown(false, true)) << "lowered";
+  f.field->setActive(false);  // a haul's level: its field is not there
+  EXPECT_EQ(shown(), Shown(false, false)) << "driving, no field";
+  f.field->setActive(true);
+  EXPECT_EQ(shown(), Shown(false, true)) << "the field back: still lowered";
+}
+
+// ---------------------------------------------------------------- the last patches
+
+struct MarkCase {
+  int patches;
+  bool withMarker;
+};
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.patches << (c.withMarker ? " marked" : " unmarked"); }
+
+class LastPatches : public FieldWork, public ::testing::WithParamInterface<MarkCase> {};
+
+// Worked one by one, in order: from fewer than five left, every open patch carries
+// one marker and no worked patch keeps one.
+TEST_P(LastPatches, FewerThanFiveLeftEachOpenPatchCarriesAMarkerUntilItIsWorked) {
+  const MarkCase c = GetParam();
+  load(level_fixture::scene());
+  hv::SceneObject& marker = w->createObject("Marker");
+  marker.addComponent<hv::MeshRenderer>();
+  marker.setActive(false);
+  CodeField f(w.world(), c.patches);
+  if (c.withMarker) f.manager->patchMarker = &marker;
+  for (int worked = 0; worked < c.patches; ++worked) {
+    w.stepFrames(1);
+    const int left = c.patches - worked;
+    SCOPED_TRACE(std::to_string(left) + " left");
+    for (int i = 0; i < c.patches; ++i) {
+      hv::SceneObject& patch = *f.patches[i];
+      const bool marked = c.withMarker && left < 5 && i >= worked;
+      hv::SceneObject* m = f.manager->markerOn(patch);
+      ASSERT_EQ(m != nullptr, marked) << "patch " << i;
+      ASSERT_EQ(patch.childCount(), marked ? 1 : 0) << "patch " << i;
+      if (m) {
+        EXPECT_EQ(m->parent(), &patch);
+        EXPECT_TRUE(m->activeInHierarchy());
+        EXPECT_TRUE(m->getComponent<hv::MeshRenderer>());
+      }
+    }
+    touch(*f.patches[worked], *f.implement);
+  }
+  w.stepFrames(1);
+  for (hv::SceneObject* p : f.patches) EXPECT_EQ(p->childCount(), 0) << "all worked: no marker stays";
+  EXPECT_FALSE(marker.activeSelf()) << "the template stays hidden";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LastPatches,
+                         ::testing::Values(MarkCase{100, true}, MarkCase{8, true}, MarkCase{3, true},
+                                           MarkCase{8, false}));
 
 // ---------------------------------------------------------------- a real sweep
 

@@ -8,6 +8,7 @@
 
 #include "car_rig.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics_system.h"
 #include "engine/ui/button.h"
 
 namespace {
@@ -116,6 +117,30 @@ TEST_F(VehicleTest, TheDrivingCameraEasesAfterItsTargetInLateUpdate) {
   // ...and closing in once it stands.
   seconds(w, 4.0f);
   EXPECT_LT(glm::length(cam.desiredPosition() - cam.transform().position()), 0.01f);
+}
+
+// Between physics steps the car is drawn ahead of its stepped pose; a camera
+// placed from the stepped one would shake against it.
+TEST_F(VehicleTest, TheDrivingCameraFollowsTheCarWhereItIsDrawn) {
+  ground(w);
+  Car a = makeCar(w, "Tractor", {0, 1.2f, 0});
+  seconds(w, 1.0f);
+  DrivingCamera& cam = driveCamera(w, a.root);
+  cam.smoothing = 0.0f;  // rigid: each frame exactly at its spot
+  a.car->throttle = 1.0f;
+  seconds(w, 1.0f);
+  int apart = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    w->step(1.0f / 60.0f);
+    const glm::mat4 drawn = hv::PhysicsSystem::of(w.world()).drawnMatrix(a.root->transform());
+    glm::vec3 heading(drawn[2]);
+    heading.y = 0.0f;
+    heading = glm::normalize(heading);
+    const glm::vec3 spot = glm::vec3(drawn[3]) - heading * cam.distance + glm::vec3(0, cam.height, 0);
+    EXPECT_LT(glm::length(cam.transform().position() - spot), 1e-3f) << "frame " << frame;
+    if (glm::length(glm::vec3(drawn[3]) - a.root->transform().position()) > 0.01f) ++apart;
+  }
+  EXPECT_GE(apart, 6) << "the drawn and stepped poses should differ between steps";
 }
 
 // ---------------------------------------------------------------- controls
