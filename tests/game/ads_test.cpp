@@ -310,10 +310,12 @@ TEST_F(Ads, AutoStartLogsConsentThenInitialisationOnlyAtFullLevel) {
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->isInitialized());
     EXPECT_EQ(AdSequence::Instance().consent, NetworkType::Consent::Default);
-    const std::vector<std::string> full = {"Consent Default", "Orvane Initialized"};
+    const std::vector<std::string> full = {"Consent Default", "InitializeAdNetworks Initialized",
+                                           "InitializeAds Initialized", "Orvane Initialized"};
     EXPECT_EQ(infos(log), std::string(level) == "Full" ? full : std::vector<std::string>{}) << level;
     log.clear();
-    m->Initialize();  // a second start does nothing
+    m->Initialize();  // a second start is refused, at every log level
+    EXPECT_EQ(log.errors().size(), 1u) << level;
     m->GrantConsent();
     EXPECT_EQ(AdSequence::Instance().consent, NetworkType::Consent::Granted);
     EXPECT_EQ(infos(log), std::string(level) == "Full" ? std::vector<std::string>{"Consent Granted"}
