@@ -19,6 +19,7 @@
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
 #include "game/register.h"
+#include "sdks/sandbox/sandbox.h"
 
 namespace harvona {
 
@@ -116,6 +117,11 @@ std::unique_ptr<hv::World> makeGameWorld(const fs::path& contentDir, std::unique
   world->resources.setRoot(contentDir / "resources");
   world->services.random().seed(seed);
   world->setSceneSource(std::make_unique<hv::JsonSceneSource>(contentDir));
+  // The sandbox ad networks answer on this world's main loop and show their ads in it.
+  auto& sandbox = hv::sdks::Sandbox::instance();
+  sandbox.attach(*world);
+  if (auto error = sandbox.loadSettingsFile(contentDir / hv::sdks::kSandboxSettingsFile); !error.empty())
+    hv::logError(error);
   return world;
 }
 

@@ -5,6 +5,7 @@
 #include "engine/services/android_standins.h"
 #include "engine/services/web_request.h"
 #include "game/register.h"
+#include "sdks/sandbox/sandbox.h"
 
 namespace testing_support {
 
@@ -20,6 +21,8 @@ std::unique_ptr<hv::World> makeHeadlessWorld(const std::string& dir, const std::
     r.error = noNetwork;
     return r;
   });
+  // As in the game: the sandbox networks answer on this world's main loop.
+  hv::sdks::Sandbox::instance().attach(*world);
   return world;
 }
 

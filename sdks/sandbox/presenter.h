@@ -1,0 +1,64 @@
+#pragma once
+// Draws the sandbox ads on screen with the engine's UI objects, so the window,
+// screenshots, taps and the driver's clicks all reach them the usual way: a
+// canvas above everything, kept across scene loads. A full-screen test ad names
+// its network and shows its close button after its delay; a rewarded video
+// counts down to its reward. While a full-screen ad shows, the game stands still
+// and its sound pauses; what the game had before comes back when it goes.
+#include <cstdint>
+#include <map>
+
+#include "engine/core/reflect.h"
+#include "engine/core/ref.h"
+
+namespace hv {
+class World;
+class Text;
+}  // namespace hv
+
+namespace hv::sdks {
+
+class Screen;
+struct ScreenAd;
+
+// The buttons of a drawn ad call these by name.
+class SandboxAdControl : public Component {
+  HV_TYPE(SandboxAdControl, Component)
+public:
+  int adId = 0;
+  void Close();
+  void Click();
+};
+
+void registerSandboxTypes();
+
+// The name of the canvas that holds the drawn ads.
+inline constexpr const char* kAdCanvasName = "SandboxAds";
+
+class Presenter {
+public:
+  // Once a frame, after the game's own updates and before drawing.
+  void sync(World& world, const Screen& screen);
+  // Gives back what a full-screen ad held (the world is going, or the host changes).
+  void release(World& world);
+
+private:
+  struct View {
+    Ref<SceneObject> object;
+    Ref<SceneObject> close;
+    Ref<Text> countdown;
+  };
+  SceneObject* root(World& world);
+  View build(World& world, SceneObject& root, const ScreenAd& ad);
+  void update(View& view, const Screen& screen, const ScreenAd& ad, World& world);
+  void hold(World& world, bool fullScreen);
+
+  Ref<SceneObject> root_;
+  std::map<uint64_t, View> views_;
+  // The game's time scale and sound pause while a full-screen ad holds them.
+  bool holding_ = false;
+  float heldTimeScale_ = 1.0f;
+  bool heldPause_ = false;
+};
+
+}  // namespace hv::sdks

@@ -1,0 +1,90 @@
+#include "sdks/sandbox/sdk_thread.h"
+
+#include <chrono>
+
+namespace hv::sdks {
+
+namespace {
+
+double realSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+SdkThread::SdkThread() : realOffset_(-realSeconds()), thread_([this] { run(); }) {}
+
+SdkThread::~SdkThread() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+double SdkThread::nowLocked() const { return driven_ ? drivenNow_ : realSeconds() + realOffset_; }
+
+double SdkThread::now() const {
+  std::lock_guard lock(mutex_);
+  return nowLocked();
+}
+
+void SdkThread::schedule(double delaySeconds, std::function<void()> fn) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push(Job{nowLocked() + (delaySeconds > 0.0 ? delaySeconds : 0.0), seq_++, std::move(fn)});
+  }
+  wake_.notify_all();
+}
+
+void SdkThread::driveClock(double seconds) {
+  {
+    std::lock_guard lock(mutex_);
+    const double current = nowLocked();
+    driven_ = true;
+    drivenNow_ = seconds > current ? seconds : current;
+  }
+  wake_.notify_all();
+}
+
+void SdkThread::useRealClock() {
+  {
+    std::lock_guard lock(mutex_);
+    if (driven_) realOffset_ = drivenNow_ - realSeconds();
+    driven_ = false;
+  }
+  wake_.notify_all();
+}
+
+size_t SdkThread::pending() const {
+  std::lock_guard lock(mutex_);
+  return jobs_.size();
+}
+
+void SdkThread::run() {
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    if (jobs_.empty()) {
+      wake_.wait(lock);
+      continue;
+    }
+    const double due = jobs_.top().due;
+    const double now = nowLocked();
+    if (due > now) {
+      if (driven_)
+        wake_.wait(lock);
+      else
+        wake_.wait_for(lock, std::chrono::duration<double>(due - now));
+      continue;
+    }
+    auto fn = std::move(const_cast<Job&>(jobs_.top()).fn);
+    jobs_.pop();
+    lock.unlock();
+    fn();
+    lock.lock();
+  }
+}
+
+}  // namespace hv::sdks

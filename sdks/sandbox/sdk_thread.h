@@ -1,0 +1,54 @@
+#pragma once
+// A network's own worker thread, as a real SDK has: work is scheduled with a
+// delay and runs on this thread once the sandbox clock has passed it, in order
+// of due time (then of scheduling). The clock is real time until the host
+// drives it from the main loop's unscaled time, so a run stepped frame by frame
+// sees the same latencies as one in real time.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <queue>
+#include <thread>
+#include <vector>
+
+namespace hv::sdks {
+
+class SdkThread {
+public:
+  SdkThread();
+  ~SdkThread();  // drops what has not run yet
+  SdkThread(const SdkThread&) = delete;
+  SdkThread& operator=(const SdkThread&) = delete;
+
+  void schedule(double delaySeconds, std::function<void()> fn);
+  // Seconds on this thread's clock.
+  double now() const;
+  // From now on the clock reads `seconds` (never going back) until the next call.
+  void driveClock(double seconds);
+  void useRealClock();
+  size_t pending() const;
+  bool onThisThread() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+private:
+  struct Job {
+    double due;
+    uint64_t seq;
+    std::function<void()> fn;
+    bool operator>(const Job& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+  };
+  double nowLocked() const;
+  void run();
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::priority_queue<Job, std::vector<Job>, std::greater<>> jobs_;
+  uint64_t seq_ = 0;
+  bool driven_ = false;
+  double drivenNow_ = 0.0;
+  double realOffset_ = 0.0;  // keeps the clock monotonic across a switch
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace hv::sdks
