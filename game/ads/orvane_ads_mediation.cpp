@@ -4,6 +4,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_rect.h"
+#include "game/ads/adapters/admob/admob_adapters.h"
 #include "game/ads/base/main_loop.h"
 #include "game/ads/base/network_initialization.h"
 #include "game/ads/logs.h"
@@ -272,6 +273,9 @@ const hv::TypeInfo& OrvaneAdsMediation::staticType() {
   return info;
 }
 
-void registerAdsTypes() { hv::Registry::global().add(OrvaneAdsMediation::staticType()); }
+void registerAdsTypes() {
+  hv::Registry::global().add(OrvaneAdsMediation::staticType());
+  Adpater::Admob::registerAdmobAdapters();
+}
 
 }  // namespace harvona::Orvane

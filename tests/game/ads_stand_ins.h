@@ -131,4 +131,24 @@ private:
   std::map<std::string, Validator::Factory> saved_;
 };
 
+// No adapter class at all while it lives: every network is absent.
+class WithoutNetworks {
+public:
+  WithoutNetworks() {
+    for (const std::string& full : StandInNetworks::allNames()) {
+      saved_[full] = Validator::factory(full);
+      Validator::Unregister(full);
+    }
+  }
+  ~WithoutNetworks() {
+    for (auto& [full, factory] : saved_)
+      if (factory) Validator::Register(full, factory);
+  }
+  WithoutNetworks(const WithoutNetworks&) = delete;
+  WithoutNetworks& operator=(const WithoutNetworks&) = delete;
+
+private:
+  std::map<std::string, Validator::Factory> saved_;
+};
+
 }  // namespace ads_stand_ins

@@ -81,6 +81,21 @@ protected:
     }
     return true;
   }
+  // The full-screen test ad in front, as a player ends it: waits (game standing
+  // still) for its close button, then taps it. False when no such ad shows.
+  bool closeTestAd() {
+    const nlohmann::json found = send({{"cmd", "find"}, {"component", "SandboxAdControl"}})["matches"];
+    for (const auto& m : found) {
+      const std::string close = m["path"].get<std::string>() + "/Close";
+      if (!m["activeInHierarchy"].get<bool>() || !game->send({{"cmd", "active"}, {"path", close}}).value("ok", false))
+        continue;  // a banner, or an ad already gone
+      if (!stepUntil([&] { return active(close); }, 30.0, 0.25)) return false;
+      click(close);
+      step(0.05);
+      return true;
+    }
+    return false;
+  }
   // Loads "GamePlay" for a level and tractor, as the mission selection would.
   // As the mission selection starts it: the mode of the level too, or a city level
   // would look for its route among the off-road ones.

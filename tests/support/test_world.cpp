@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "game/ads/base/network_initialization.h"
+#include "sdks/sandbox/sandbox.h"
 #include "support/headless_world.h"
 
 namespace testing_support {
@@ -20,7 +21,9 @@ TestWorld::TestWorld(const std::string& dir) : world_(makeHeadlessWorld(dir, "no
 TestWorld::~TestWorld() {
   if (!world_) return;  // moved from
   world_.reset();
+  // Adapters first: the sandbox's reset wants no SDK object in use.
   harvona::Orvane::Base::NetworkInitialization::Reset();
+  hv::sdks::Sandbox::instance().reset();
 }
 
 bool TestWorld::stepUntil(const std::function<bool()>& done, float dt) {
