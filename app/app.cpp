@@ -36,6 +36,8 @@ std::string usage() {
          "  --drive FILE|-     read automation commands (JSON lines) from FILE or standard input\n"
          "  --content DIR      load the game's content from DIR\n"
          "  --seed N           seed of the game's random numbers (default 1)\n"
+         "  --sandbox-ads S    how the sandbox ad networks answer: a .json file or\n"
+         "                     NETWORK.FORMAT.KEY=VALUE,... (AdMob.rewarded.fillRate=0)\n"
          "  --help             show this text\n";
 }
 
@@ -85,6 +87,17 @@ std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
         return std::nullopt;
       }
       o.seed = static_cast<uint32_t>(n);
+    } else if (a == "--sandbox-ads") {
+      auto v = value("settings or a .json file");
+      if (!v) return std::nullopt;
+      if (!v->ends_with(".json")) {
+        hv::sdks::BehaviourTable check;
+        if (auto e = check.applyOption(*v); !e.empty()) {
+          error = "--sandbox-ads: " + e;
+          return std::nullopt;
+        }
+      }
+      o.sandboxAds = *v;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
@@ -123,6 +136,14 @@ std::unique_ptr<hv::World> makeGameWorld(const fs::path& contentDir, std::unique
   if (auto error = sandbox.loadSettingsFile(contentDir / hv::sdks::kSandboxSettingsFile); !error.empty())
     hv::logError(error);
   return world;
+}
+
+std::string applySandboxAds(const std::string& value) {
+  auto& sandbox = hv::sdks::Sandbox::instance();
+  if (!value.ends_with(".json")) return sandbox.applyOption(value);
+  std::error_code ec;
+  if (!fs::exists(value, ec)) return value + ": no such file";
+  return sandbox.loadSettingsFile(value);
 }
 
 namespace {
@@ -207,6 +228,12 @@ int runApp(const AppOptions& options) {
     dataDir = defaultDataDir();
   }
   auto world = makeGameWorld(options.contentDir, hv::openSqlitePreferences(dataDir / "prefs.sqlite3"), options.seed);
+  if (options.sandboxAds) {
+    if (auto error = applySandboxAds(*options.sandboxAds); !error.empty()) {
+      std::cerr << "harvona: --sandbox-ads: " << error << "\n";
+      return 2;
+    }
+  }
 
   if (options.drive) {
     hv::Log::instance().setEcho(false);

@@ -20,7 +20,13 @@ struct AppOptions {
   std::optional<std::string> drive;  // a file, or "-" for standard input
   std::filesystem::path contentDir;
   uint32_t seed = 1;
+  // --sandbox-ads: behaviour of the sandbox ad networks, as a JSON file or as
+  // NETWORK.FORMAT.KEY=VALUE,... (docs/sdks.md); applied over content/ads/sandbox.json.
+  std::optional<std::string> sandboxAds;
 };
+
+// Applies --sandbox-ads to the sandbox; an error line, empty on success.
+std::string applySandboxAds(const std::string& value);
 
 // nullopt and a message on bad arguments.
 std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error);

@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include "app/driver_ads.h"
 #include "app/screen_probe.h"
 #include "app/window_events.h"
 
@@ -152,6 +153,7 @@ json Driver::dispatch(const json& c) {
     quit_ = true;
     return ok();
   }
+  if (auto answer = sandboxAdsCommand(world_, cmd, c)) return ok(*answer);
   throw CommandError("unknown command " + quote(cmd));
 }
 

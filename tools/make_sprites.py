@@ -267,6 +267,11 @@ def face(mood):
     return make
 
 
+def ad_choices():
+    """An "i" in a ring: the mark beside a native ad that says it is one."""
+    return union(ring(0, 0, 0.8, 0.14), circle(0, 0.36, 0.13), segment(0, -0.44, 0, 0.1, 0.12))
+
+
 ICONS = {
     "coin": coin, "lock": lock, "star": star, "arrow_left": arrow_left, "arrow_right": arrow_right,
     "steering_wheel": steering_wheel, "steer_arrows": steer_arrows, "handbrake": handbrake,
@@ -274,7 +279,7 @@ ICONS = {
     "settings": settings, "play": play, "home": home, "restart": restart, "sound": sound, "music": music,
     "pause": pause, "heart": heart, "tractor": tractor, "levels": levels, "joystick": joystick,
     "face0": face(0), "face1": face(1), "face2": face(2), "face3": face(3), "face4": face(4),
-    "radar_ring": lambda: ring(0, 0, 0.94, 0.1),
+    "radar_ring": lambda: ring(0, 0, 0.94, 0.1), "ad_choices": ad_choices,
 }
 
 

@@ -4,6 +4,7 @@
 
 #include "engine/core/ref.h"
 #include "engine/core/scene_object.h"
+#include "sdks/sandbox/presenter.h"
 #include "sdks/sandbox/sandbox.h"
 
 namespace hv::sdks::admob {
@@ -341,13 +342,13 @@ struct AdLoader::State {
 struct NativeAd::State {
   std::weak_ptr<AdLoader::State> loader;
   std::string adUnitId;
-  std::string icon = "sandbox/admob_icon";
-  std::string adChoices = "sandbox/adchoices";
+  std::string icon = "sprites/tractor";
+  std::string adChoices = "sprites/ad_choices";
   std::string headline = "Test Ad: AdMob native ad";
   std::string callToAction = "Install";
   // Main loop only.
   Ref<SceneObject> iconView, adChoicesView, headlineView, callToActionView;
-  bool impressionCounted = false;
+  uint64_t screenId = 0;
 };
 
 std::string NativeAd::GetIconTexture() const { return state_->icon; }
@@ -357,30 +358,51 @@ std::string NativeAd::GetCallToActionText() const { return state_->callToAction;
 
 namespace {
 
-bool registerView(Ref<SceneObject>& slot, SceneObject& object, const std::string& adUnitId, const char* which) {
+// A registered view puts the ad on the sandbox's screen list, where its first
+// showing counts the impression and a click on it reaches the loader.
+bool registerView(const std::shared_ptr<NativeAd::State>& s, Ref<SceneObject>& slot, SceneObject& object,
+                  const char* which) {
   slot = Ref<SceneObject>(&object);
-  AdRequestRecord r;
-  r.network = kNetwork;
-  r.format = formatName(AdFormat::Native);
-  r.op = std::string("register ") + which;
-  r.adUnitId = adUnitId;
-  Sandbox::instance().requests().add(std::move(r));
-  return static_cast<bool>(slot);
+  record(AdFormat::Native, std::string("register ") + which, s->adUnitId);
+  if (!slot) return false;
+  Screen& screen = Sandbox::instance().screen();
+  if (!s->screenId || !screen.find(s->screenId)) {
+    ScreenAd ad;
+    ad.network = kNetwork;
+    ad.format = AdFormat::Native;
+    ad.adUnitId = s->adUnitId;
+    ad.fullScreen = false;
+    ad.visible = false;
+    std::weak_ptr<AdLoader::State> loader = s->loader;
+    std::string unit = s->adUnitId;
+    ScreenAdHooks hooks;
+    hooks.clicked = [loader, unit] {
+      record(AdFormat::Native, "click", unit);
+      if (auto l = loader.lock()) onSdkThread(*l->network, 0.0, [l] { l->clicked.raise(l->network->route); });
+    };
+    hooks.impression = [loader, unit] {
+      record(AdFormat::Native, "impression", unit);
+      if (auto l = loader.lock()) onSdkThread(*l->network, 0.0, [l] { l->impression.raise(l->network->route); });
+    };
+    s->screenId = screen.present(std::move(ad), std::move(hooks));
+  }
+  auto* touch = object.getComponent<SandboxAdTouch>();
+  if (!touch) touch = &object.addComponent<SandboxAdTouch>();
+  touch->adId = static_cast<int>(s->screenId);
+  return screen.addView(s->screenId, object);
 }
 
 }  // namespace
 
-bool NativeAd::RegisterIconImageGameObject(SceneObject& o) {
-  return registerView(state_->iconView, o, state_->adUnitId, "icon");
-}
+bool NativeAd::RegisterIconImageGameObject(SceneObject& o) { return registerView(state_, state_->iconView, o, "icon"); }
 bool NativeAd::RegisterAdChoicesLogoGameObject(SceneObject& o) {
-  return registerView(state_->adChoicesView, o, state_->adUnitId, "adChoices");
+  return registerView(state_, state_->adChoicesView, o, "adChoices");
 }
 bool NativeAd::RegisterHeadlineTextGameObject(SceneObject& o) {
-  return registerView(state_->headlineView, o, state_->adUnitId, "headline");
+  return registerView(state_, state_->headlineView, o, "headline");
 }
 bool NativeAd::RegisterCallToActionGameObject(SceneObject& o) {
-  return registerView(state_->callToActionView, o, state_->adUnitId, "callToAction");
+  return registerView(state_, state_->callToActionView, o, "callToAction");
 }
 
 AdLoader::AdLoader(std::string adUnitId, bool unified) : state_(std::make_shared<State>()) {

@@ -92,7 +92,17 @@ const TypeInfo& SandboxAdControl::staticType() {
   return info;
 }
 
-void registerSandboxTypes() { Registry::global().add(SandboxAdControl::staticType()); }
+void SandboxAdTouch::pointerClick(const PointerEvent&) { Sandbox::instance().screen().click(static_cast<uint64_t>(adId)); }
+
+const TypeInfo& SandboxAdTouch::staticType() {
+  static const TypeInfo info = TypeBuilder<SandboxAdTouch>("SandboxAdTouch").field("adId", &SandboxAdTouch::adId).build();
+  return info;
+}
+
+void registerSandboxTypes() {
+  Registry::global().add(SandboxAdControl::staticType());
+  Registry::global().add(SandboxAdTouch::staticType());
+}
 
 // ---------------------------------------------------------------- drawing
 
@@ -103,14 +113,17 @@ SceneObject* Presenter::root(World& world) {
   auto& canvas = r.addComponent<Canvas>();
   canvas.sortingOrder = kSortingOrder;
   rect(r, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+  // Later siblings draw over earlier ones: a full-screen ad covers the banners.
+  for (const char* layer : {"Banners", "FullScreen"})
+    rect(world.createObject(layer, &r), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
   world.keepAcrossLoads(r);
   root_ = &r;
   return &r;
 }
 
-Presenter::View Presenter::build(World& world, SceneObject& parent, const ScreenAd& ad) {
+Presenter::View Presenter::build(World& world, SceneObject& root, const ScreenAd& ad) {
   View v;
-  SceneObject& o = world.createObject("TestAd" + std::to_string(ad.id), &parent);
+  SceneObject& o = world.createObject("TestAd" + std::to_string(ad.id), root.child(ad.fullScreen ? 1 : 0));
   auto& control = o.addComponent<SandboxAdControl>();
   control.adId = static_cast<int>(ad.id);
   v.object = &o;
@@ -142,6 +155,16 @@ Presenter::View Presenter::build(World& world, SceneObject& parent, const Screen
         {800, 60});
   v.countdown = &label(world, o, "Countdown", "", 32, glm::vec4(0.85f, 0.85f, 0.85f, 1.0f), {0.5f, 0.12f}, {0, 0},
                        {800, 60});
+  if (ad.format == AdFormat::Rewarded) {
+    SceneObject& bar = world.createObject("Progress", &o);
+    rect(bar, {0.2f, 0.2f}, {0.8f, 0.2f}, {0.5f, 1.0f}, {0, -4}, {0, 10});
+    auto& fill = bar.addComponent<Image>();
+    fill.color = kMark;
+    fill.filled = true;
+    fill.setFillAmount(0.0f);
+    fill.raycastTarget = false;
+    v.progress = &fill;
+  }
   SceneObject& close = world.createObject("Close", &o);
   rect(close, {1, 1}, {1, 1}, {1, 1}, {-24, -24}, {120, 72});
   close.addComponent<Image>().color = glm::vec4(0.92f, 0.92f, 0.92f, 1.0f);
@@ -156,6 +179,8 @@ void Presenter::update(View& v, const Screen& screen, const ScreenAd& ad, World&
   if (!ad.fullScreen) return;
   const bool closable = screen.closable(ad);
   if (v.close && v.close->activeSelf() != closable) v.close->setActive(closable);
+  if (v.progress && ad.videoLength > 0.0)
+    v.progress->setFillAmount(static_cast<float>(1.0 - screen.secondsLeft(ad) / ad.videoLength));
   if (!v.countdown) return;
   const int left = static_cast<int>(std::ceil(screen.secondsLeft(ad) - 1e-9));
   std::string text;
@@ -166,7 +191,8 @@ void Presenter::update(View& v, const Screen& screen, const ScreenAd& ad, World&
   v.countdown->text = text;
 }
 
-void Presenter::sync(World& world, const Screen& screen) {
+void Presenter::sync(World& world, Screen& screen) {
+  screen.updateNative();
   // Views of ads that have gone.
   for (auto it = views_.begin(); it != views_.end();) {
     if (!screen.find(it->first) || !it->second.object) {

@@ -10,10 +10,12 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/ref.h"
+#include "engine/ui/pointer_events.h"
 
 namespace hv {
 class World;
 class Text;
+class Image;
 }  // namespace hv
 
 namespace hv::sdks {
@@ -30,6 +32,16 @@ public:
   void Click();
 };
 
+// Put on an object the game registered as a native ad's view: a tap on it is a
+// click on the ad, as the SDK counts it. A handler of the game's own on the
+// object comes first.
+class SandboxAdTouch : public Component, public PointerHandler {
+  HV_TYPE(SandboxAdTouch, Component)
+public:
+  int adId = 0;
+  void pointerClick(const PointerEvent&) override;
+};
+
 void registerSandboxTypes();
 
 // The name of the canvas that holds the drawn ads.
@@ -38,7 +50,7 @@ inline constexpr const char* kAdCanvasName = "SandboxAds";
 class Presenter {
 public:
   // Once a frame, after the game's own updates and before drawing.
-  void sync(World& world, const Screen& screen);
+  void sync(World& world, Screen& screen);
   // Gives back what a full-screen ad held (the world is going, or the host changes).
   void release(World& world);
 
@@ -47,6 +59,7 @@ private:
     Ref<SceneObject> object;
     Ref<SceneObject> close;
     Ref<Text> countdown;
+    Ref<Image> progress;  // rewarded videos: how much has run
   };
   SceneObject* root(World& world);
   View build(World& world, SceneObject& root, const ScreenAd& ad);

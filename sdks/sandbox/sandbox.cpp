@@ -4,6 +4,7 @@
 #include <cctype>
 #include <fstream>
 #include <tuple>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,8 @@
 namespace hv::sdks {
 
 namespace {
+
+constexpr double kSettleSeconds = 0.05;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -136,11 +139,18 @@ void Sandbox::detach(World& world) {
 }
 
 void Sandbox::tick(double now) {
+  std::vector<std::shared_ptr<Network>> networks;
   {
     std::lock_guard lock(mutex_);
     clock_ = std::max(clock_, now);
-    for (auto& [key, n] : networks_) n->thread.driveClock(clock_);
+    for (auto& [key, n] : networks_) {
+      n->thread.driveClock(clock_);
+      networks.push_back(n);
+    }
   }
+  // Answers due by now reach the next frame, however fast frames are stepped; a
+  // network that is slower than this only answers a frame or so later.
+  for (auto& n : networks) n->thread.settle(kSettleSeconds);
   screen_.advance(now);
 }
 

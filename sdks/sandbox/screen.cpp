@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/scene_object.h"
+
 namespace hv::sdks {
 
 uint64_t Screen::present(ScreenAd ad, ScreenAdHooks hooks) {
@@ -43,6 +45,44 @@ bool Screen::setVisible(uint64_t id, bool visible) {
   a->visible = visible;
   return true;
 }
+
+bool Screen::addView(uint64_t id, SceneObject& object) {
+  if (!findMutable(id)) return false;
+  std::vector<uint64_t> emptied;
+  for (auto& a : ads_) {
+    if (a.format != AdFormat::Native || a.id == id) continue;
+    const auto before = a.views.size();
+    std::erase_if(a.views, [&](const Ref<SceneObject>& v) { return v.get() == &object; });
+    if (before && a.views.empty()) emptied.push_back(a.id);
+  }
+  ScreenAd* a = findMutable(id);
+  if (std::none_of(a->views.begin(), a->views.end(), [&](const Ref<SceneObject>& v) { return v.get() == &object; }))
+    a->views.emplace_back(&object);
+  for (uint64_t e : emptied) remove(e);
+  return true;
+}
+
+void Screen::updateNative() {
+  std::vector<uint64_t> seen;
+  for (auto& a : ads_) {
+    if (a.format != AdFormat::Native) continue;
+    a.visible = std::any_of(a.views.begin(), a.views.end(),
+                            [](const Ref<SceneObject>& v) { return v && v->activeInHierarchy(); });
+    if (a.visible && !a.impressionCounted) {
+      a.impressionCounted = true;
+      seen.push_back(a.id);
+    }
+  }
+  for (uint64_t id : seen)
+    for (size_t i = 0; i < ads_.size(); ++i)
+      if (ads_[i].id == id) {
+        auto hook = hooks_[i].impression;
+        if (hook) hook();
+        break;
+      }
+}
+
+double Screen::closeIn(const ScreenAd& ad) const { return std::max(0.0, ad.closeDelay - (now_ - ad.shownAt)); }
 
 double Screen::secondsLeft(const ScreenAd& ad) const {
   const double end = ad.format == AdFormat::Rewarded ? ad.videoLength : ad.closeDelay;

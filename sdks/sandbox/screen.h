@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
 #include "sdks/sandbox/behaviour.h"
 
 namespace hv::sdks {
@@ -29,12 +31,17 @@ struct ScreenAd {
   int height = 0;
   std::string position;
   bool visible = true;
+  // Native ads: the game's objects registered as the ad's views; the ad counts
+  // as shown while one of them is active in the hierarchy.
+  std::vector<Ref<SceneObject>> views;
+  bool impressionCounted = false;
 };
 
 struct ScreenAdHooks {
   std::function<void()> closed;    // the ad left the screen (close, skip, watched to the end)
   std::function<void()> clicked;
   std::function<void()> rewarded;  // the video ran to its end
+  std::function<void()> impression;  // first seen
 };
 
 class Screen {
@@ -43,6 +50,12 @@ public:
   // Takes an ad off without telling its network (a banner destroyed by the game).
   bool remove(uint64_t id);
   bool setVisible(uint64_t id, bool visible);
+  // Native ads: `object` becomes one of the ad's views, taken from any other native
+  // ad that had it; an ad left without views goes.
+  bool addView(uint64_t id, SceneObject& object);
+  // Native ads: visible while a view is active in the hierarchy; the first time
+  // counts the impression.
+  void updateNative();
 
   // The player's side. False when no such ad or the action does not apply now
   // (the close button of a full-screen ad is not there yet).
@@ -58,7 +71,9 @@ public:
   void advance(double now);
   double now() const { return now_; }
   bool closable(const ScreenAd& ad) const { return now_ - ad.shownAt >= ad.closeDelay - 1e-9; }
+  // Rewarded videos: until they pay; other full-screen ads: until they can close.
   double secondsLeft(const ScreenAd& ad) const;
+  double closeIn(const ScreenAd& ad) const;
 
   const std::vector<ScreenAd>& ads() const { return ads_; }
   const ScreenAd* find(uint64_t id) const;

@@ -63,6 +63,13 @@ size_t SdkThread::pending() const {
   return jobs_.size();
 }
 
+bool SdkThread::settle(double limit) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, std::chrono::duration<double>(limit), [this] {
+    return stop_ || (!running_ && (jobs_.empty() || jobs_.top().due > nowLocked()));
+  });
+}
+
 void SdkThread::run() {
   std::unique_lock lock(mutex_);
   while (!stop_) {
@@ -81,10 +88,15 @@ void SdkThread::run() {
     }
     auto fn = std::move(const_cast<Job&>(jobs_.top()).fn);
     jobs_.pop();
+    running_ = true;
     lock.unlock();
     fn();
+    fn = nullptr;  // what the work held goes on this thread, before the main loop hears it is done
     lock.lock();
+    running_ = false;
+    idle_.notify_all();
   }
+  idle_.notify_all();
 }
 
 }  // namespace hv::sdks

@@ -28,6 +28,9 @@ public:
   void driveClock(double seconds);
   void useRealClock();
   size_t pending() const;
+  // Waits, at most `limit` seconds, until nothing due on the clock is left to run,
+  // so a driven frame sees the answers its time has reached. False on the limit.
+  bool settle(double limit);
   bool onThisThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
@@ -42,6 +45,8 @@ private:
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable idle_;
+  bool running_ = false;
   std::priority_queue<Job, std::vector<Job>, std::greater<>> jobs_;
   uint64_t seq_ = 0;
   bool driven_ = false;
