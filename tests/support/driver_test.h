@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,9 @@ protected:
   }
   // Starts (or starts again) the program on the same data folder; a game still
   // running is ended first, so two never share the saved progress.
-  void launch() {
+  void launch(const std::vector<std::string>& extraArgs = {}) {
     game.reset();
-    game = std::make_unique<DriverProcess>(dataDir);
+    game = std::make_unique<DriverProcess>(dataDir, extraArgs);
   }
 
   nlohmann::json send(const nlohmann::json& c) {
@@ -81,20 +82,31 @@ protected:
     }
     return true;
   }
-  // The full-screen test ad in front, as a player ends it: waits (game standing
-  // still) for its close button, then taps it. False when no such ad shows.
+  // Every full-screen test ad in front, as a player ends them: waits (the game
+  // stands still meanwhile) for each one's close button, then closes it. False
+  // when none shows.
   bool closeTestAd() {
-    const nlohmann::json found = send({{"cmd", "find"}, {"component", "SandboxAdControl"}})["matches"];
-    for (const auto& m : found) {
-      const std::string close = m["path"].get<std::string>() + "/Close";
-      if (!m["activeInHierarchy"].get<bool>() || !game->send({{"cmd", "active"}, {"path", close}}).value("ok", false))
-        continue;  // a banner, or an ad already gone
-      if (!stepUntil([&] { return active(close); }, 30.0, 0.25)) return false;
-      click(close);
+    auto front = [&] {
+      const nlohmann::json answer = send({{"cmd", "ads"}});
+      for (const auto& ad : answer["ads"])
+        if (ad["fullScreen"].get<bool>()) return ad;
+      return nlohmann::json();
+    };
+    bool closed = false;
+    for (nlohmann::json ad = front(); !ad.is_null(); ad = front()) {
+      const auto id = ad["id"];
+      auto closable = [&] {
+        const nlohmann::json answer = send({{"cmd", "ads"}});
+        for (const auto& a : answer["ads"])
+          if (a["id"] == id) return a["closable"].get<bool>();
+        return true;  // gone by itself
+      };
+      if (!stepUntil(closable, 30.0, 0.25)) return false;
+      game->send({{"cmd", "ad"}, {"id", id}, {"action", "close"}});
       step(0.05);
-      return true;
+      closed = true;
     }
-    return false;
+    return closed;
   }
   // Loads "GamePlay" for a level and tractor, as the mission selection would.
   // As the mission selection starts it: the mode of the level too, or a city level
