@@ -18,6 +18,7 @@
 #include "engine/content/json_scene_source.h"
 #include "engine/core/log.h"
 #include "engine/ui/button.h"
+#include "game/level/camera_target.h"
 #include "game/register.h"
 #include "sdks/sandbox/sandbox.h"
 
@@ -127,6 +128,7 @@ std::unique_ptr<hv::World> makeGameWorld(const fs::path& contentDir, std::unique
                                          uint32_t seed) {
   registerGameTypes();
   auto world = std::make_unique<hv::World>(std::move(prefs));
+  aimDrivingCameraAtChosenTractor(*world);
   world->resources.setRoot(contentDir / "resources");
   world->services.random().seed(seed);
   world->setSceneSource(std::make_unique<hv::JsonSceneSource>(contentDir));
@@ -237,13 +239,13 @@ int runApp(const AppOptions& options) {
 
   if (options.drive) {
     hv::Log::instance().setEcho(false);
-    if (*options.drive == "-") return runDriver(*world, std::cin, std::cout, dataDir);
+    if (*options.drive == "-") return runDriver(*world, std::cin, std::cout);
     std::ifstream file(*options.drive);
     if (!file) {
       std::cerr << "harvona: cannot read " << *options.drive << "\n";
       return 1;
     }
-    return runDriver(*world, file, std::cout, dataDir);
+    return runDriver(*world, file, std::cout);
   }
   if (options.screenshot) {
     if (world->buildOrder().empty() || !world->loadSceneNow(world->buildOrder().front())) return 1;

@@ -4,12 +4,15 @@
 #include "app/screen_probe.h"
 #include "app/window_events.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/content/json_nesting.h"
+#include "engine/core/binding.h"
 #include "engine/core/error_text.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -123,36 +126,53 @@ json Driver::handle(const json& c) {
   }
 }
 
+const std::vector<Driver::Command>& Driver::commands() {
+  static const std::vector<Command> table = {
+      {"scene", [](Driver& d, const json&) { return d.cmdScene(); }},
+      {"load", [](Driver& d, const json& c) { return d.cmdLoad(c); }},
+      {"step", [](Driver& d, const json& c) { return d.cmdStep(c); }},
+      {"click", [](Driver& d, const json& c) { return d.cmdButton(c, "click"); }},
+      {"press", [](Driver& d, const json& c) { return d.cmdButton(c, "press"); }},
+      {"release", [](Driver& d, const json& c) { return d.cmdButton(c, "release"); }},
+      {"key", [](Driver& d, const json& c) { return d.cmdKey(c, false); }},
+      {"hold", [](Driver& d, const json& c) { return d.cmdKey(c, true); }},
+      {"active", [](Driver& d, const json& c) { return d.cmdActive(c); }},
+      {"get", [](Driver& d, const json& c) { return d.cmdGetSet(c, false); }},
+      {"set", [](Driver& d, const json& c) { return d.cmdGetSet(c, true); }},
+      {"call", [](Driver& d, const json& c) { return d.cmdCall(c); }},
+      {"static", [](Driver& d, const json& c) { return d.cmdStatic(c); }},
+      {"pref", [](Driver& d, const json& c) { return d.cmdPref(c); }},
+      {"setpref", [](Driver& d, const json& c) { return d.cmdSetPref(c); }},
+      {"find", [](Driver& d, const json& c) { return d.cmdFind(c); }},
+      {"tree", [](Driver& d, const json& c) { return d.cmdTree(c); }},
+      {"log", [](Driver& d, const json& c) { return d.cmdLog(c); }},
+      {"services", [](Driver& d, const json&) { return d.cmdServices(); }},
+      {"where", [](Driver& d, const json& c) { return d.cmdWhere(c); }},
+      {"tap", [](Driver& d, const json& c) { return d.cmdTap(c); }},
+      {"screenshot", [](Driver& d, const json& c) { return d.cmdScreenshot(c); }},
+      {"drawn", [](Driver& d, const json& c) { return d.cmdDrawn(c); }},
+      {"hit", [](Driver& d, const json& c) { return d.cmdHit(c); }},
+      {"buttons", [](Driver& d, const json&) { return d.cmdButtons(); }},
+      {"window", [](Driver& d, const json& c) { return d.cmdWindow(c); }},
+      {"quit",
+       [](Driver& d, const json&) {
+         d.quit_ = true;
+         return ok();
+       }},
+  };
+  return table;
+}
+
+std::vector<std::string> Driver::commandNames() {
+  std::vector<std::string> names;
+  for (const Command& command : commands()) names.emplace_back(command.name);
+  return names;
+}
+
 json Driver::dispatch(const json& c) {
   const std::string cmd = str(c, "cmd");
-  if (cmd == "scene") return cmdScene();
-  if (cmd == "load") return cmdLoad(c);
-  if (cmd == "step") return cmdStep(c);
-  if (cmd == "click" || cmd == "press" || cmd == "release") return cmdButton(c, cmd);
-  if (cmd == "key") return cmdKey(c, false);
-  if (cmd == "hold") return cmdKey(c, true);
-  if (cmd == "active") return cmdActive(c);
-  if (cmd == "get") return cmdGetSet(c, false);
-  if (cmd == "set") return cmdGetSet(c, true);
-  if (cmd == "call") return cmdCall(c);
-  if (cmd == "static") return cmdStatic(c);
-  if (cmd == "pref") return cmdPref(c);
-  if (cmd == "setpref") return cmdSetPref(c);
-  if (cmd == "find") return cmdFind(c);
-  if (cmd == "tree") return cmdTree(c);
-  if (cmd == "log") return cmdLog(c);
-  if (cmd == "services") return cmdServices();
-  if (cmd == "where") return cmdWhere(c);
-  if (cmd == "tap") return cmdTap(c);
-  if (cmd == "screenshot") return cmdScreenshot(c);
-  if (cmd == "drawn") return cmdDrawn(c);
-  if (cmd == "hit") return cmdHit(c);
-  if (cmd == "buttons") return cmdButtons();
-  if (cmd == "window") return cmdWindow(c);
-  if (cmd == "quit") {
-    quit_ = true;
-    return ok();
-  }
+  for (const Command& command : commands())
+    if (command.name == cmd) return command.run(*this, c);
   if (auto answer = sandboxAdsCommand(world_, cmd, c)) return ok(*answer);
   throw CommandError("unknown command " + quote(cmd));
 }
@@ -211,17 +231,13 @@ hv::SceneObject& Driver::object(const json& c) {
 
 // "Type" or "Type[i]" for the i-th component of that type; "Transform" is the transform.
 hv::Object& Driver::component(hv::SceneObject& o, const json& c) {
-  std::string name = str(c, "component");
-  if (name == "Transform") return o.transform();
-  int index = 0;
-  if (auto open = name.find('['); open != std::string::npos && name.back() == ']') {
-    const char* first = name.data() + open + 1;
-    const char* last = name.data() + name.size() - 1;
-    auto [end, ec] = std::from_chars(first, last, index);
-    if (ec != std::errc() || end != last || index < 0 || first == last)
-      throw CommandError("\"component\": " + quote(name) + " needs a whole number from 0 in its brackets");
-    name = name.substr(0, open);
-  }
+  const std::string given = str(c, "component");
+  if (given == "Transform") return o.transform();
+  const hv::PathStep step = hv::parsePathStep(given);
+  if (step.index < 0 && given.find('[') != std::string::npos && given.back() == ']')
+    throw CommandError("\"component\": " + quote(given) + " needs a whole number from 0 in its brackets");
+  const std::string& name = step.name;
+  const int index = std::max(step.index, 0);
   int seen = 0;
   for (auto& comp : o.components())
     for (const hv::TypeInfo* t = &comp->type(); t; t = t->base)
@@ -229,7 +245,7 @@ hv::Object& Driver::component(hv::SceneObject& o, const json& c) {
         if (seen++ == index) return *comp;
         break;
       }
-  throw CommandError(quote(o.path()) + " has no component " + quote(str(c, "component")));
+  throw CommandError(quote(o.path()) + " has no component " + quote(given));
 }
 
 json Driver::cmdButton(const json& c, const std::string& event) {
@@ -292,18 +308,17 @@ json Driver::cmdCall(const json& c) {
   if (!m) throw CommandError(comp.type().name + " has no method " + quote(name));
   const json& a = c.contains("arg") ? c["arg"] : kNoArg;
   hv::MethodArg arg;
-  if (hv::fitsInt(a))
-    arg = a.get<int>();
-  else if (a.is_number())
-    arg = toFloat(a, "arg");
-  else if (a.is_string() && m->arg == hv::ArgKind::Object) {
-    hv::SceneObject* target = world_.findPath(a.get<std::string>());
-    if (!target) throw CommandError("no object at " + quote(a.get<std::string>()));
-    arg = target;
-  } else if (a.is_string())
-    arg = a.get<std::string>();
-  else if (!a.is_null())
+  try {
+    arg = hv::methodArgFromJson(a, m->arg, [&](const std::string& p) { return world_.findPath(p); });
+  } catch (const hv::MethodArgError& e) {
+    switch (e.fault) {
+      case hv::ArgFault::IntRange: throw CommandError("\"arg\" must be a whole number within the range of an int");
+      case hv::ArgFault::FloatRange: throw CommandError("\"arg\" must be a number within the range of a float");
+      case hv::ArgFault::NoObject: throw CommandError("no object at " + quote(e.path));
+      case hv::ArgFault::Shape: break;
+    }
     throw CommandError("\"arg\" must be a number, a string or absent");
+  }
   std::string error = hv::callMethod(comp, name, arg);
   if (!error.empty()) throw CommandError(error);
   return ok();
@@ -520,7 +535,7 @@ json Driver::cmdServices() {
   return ok({{"requests", reqs}, {"adRequests", ads}, {"quitRequested", world_.services.quitRequested()}});
 }
 
-int runDriver(hv::World& world, std::istream& in, std::ostream& out, const std::filesystem::path& dataDir) {
+int runDriver(hv::World& world, std::istream& in, std::ostream& out) {
   if (!world.buildOrder().empty()) world.loadSceneNow(world.buildOrder().front());
   Driver driver(world);
   std::string line;
@@ -528,7 +543,6 @@ int runDriver(hv::World& world, std::istream& in, std::ostream& out, const std::
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     out << driver.handleLine(line) << std::endl;
   }
-  (void)dataDir;
   return 0;
 }
 

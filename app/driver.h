@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "app/screenshot.h"
 #include "engine/core/world.h"
@@ -26,8 +29,15 @@ public:
   // Parses and answers one input line: one JSON line, never throws.
   std::string handleLine(const std::string& line);
   bool quitRequested() const { return quit_; }
+  // Every command's "cmd" name (docs/driver.md lists each).
+  static std::vector<std::string> commandNames();
 
 private:
+  struct Command {
+    std::string_view name;
+    nlohmann::json (*run)(Driver&, const nlohmann::json&);
+  };
+  static const std::vector<Command>& commands();
   nlohmann::json dispatch(const nlohmann::json& c);
   nlohmann::json cmdScene();
   nlohmann::json cmdLoad(const nlohmann::json& c);
@@ -67,6 +77,6 @@ private:
 
 // Loads the first scene of the build, then answers `in` line by line until it
 // ends or a quit command. Returns the exit code.
-int runDriver(hv::World& world, std::istream& in, std::ostream& out, const std::filesystem::path& dataDir);
+int runDriver(hv::World& world, std::istream& in, std::ostream& out);
 
 }  // namespace harvona

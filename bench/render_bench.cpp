@@ -16,22 +16,14 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "support/scene_pieces.h"
 
 namespace {
 
+using testing_support::mesh;
+
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
-
-hv::MeshRenderer& mesh(hv::World& world, hv::SceneObject* parent, hv::PrimitiveMesh kind, glm::vec3 at,
-                       glm::vec3 scale, glm::vec4 color) {
-  auto& o = world.createObject("Mesh", parent);
-  o.transform().setLocalPosition(at);
-  o.transform().setLocalScale(scale);
-  auto& r = o.addComponent<hv::MeshRenderer>();
-  r.mesh = kind;
-  r.material.color = color;
-  return r;
-}
 
 // The camera, and the default look with shadows out to `shadowDistance` (0: none).
 void place(hv::World& world, glm::vec3 eye, glm::vec3 target, float shadowDistance) {
@@ -47,7 +39,7 @@ void place(hv::World& world, glm::vec3 eye, glm::vec3 target, float shadowDistan
 void buildFields(hv::World& world, float shadowDistance) {
   constexpr int kFields = 5, kSide = 10;
   constexpr float kSpacing = 2.0f, kFieldGap = 25.0f;
-  mesh(world, nullptr, hv::PrimitiveMesh::Plane, {0, 0, 0}, {400, 1, 400}, {0.42f, 0.62f, 0.3f, 1});
+  mesh(world, hv::PrimitiveMesh::Plane, {0, 0, 0}, {400, 1, 400}, {0.42f, 0.62f, 0.3f, 1});
   for (int fx = 0; fx < kFields; ++fx)
     for (int fz = 0; fz < kFields; ++fz) {
       auto& field = world.createObject("Field");
@@ -55,12 +47,12 @@ void buildFields(hv::World& world, float shadowDistance) {
       for (int r = 0; r < kSide; ++r)
         for (int c = 0; c < kSide; ++c) {
           glm::vec3 at{(c - 4.5f) * kSpacing, 0.02f, (r - 4.5f) * kSpacing};
-          auto& patch = mesh(world, &field, hv::PrimitiveMesh::Plane, at, {kSpacing, 1, kSpacing},
-                             {0.25f, 0.38f, 0.14f, 1});
+          auto& patch =
+              mesh(world, hv::PrimitiveMesh::Plane, at, {kSpacing, 1, kSpacing}, {0.25f, 0.38f, 0.14f, 1}, &field);
           for (glm::vec2 spot : {glm::vec2(-0.25f, -0.25f), glm::vec2(0.25f, -0.25f), glm::vec2(-0.25f, 0.25f),
                                  glm::vec2(0.25f, 0.25f)})
-            mesh(world, &patch.object(), hv::PrimitiveMesh::Cone, {spot.x, 0, spot.y},
-                 {0.15f / kSpacing, 0.6f, 0.15f / kSpacing}, {0.3f, 0.62f, 0.18f, 1});
+            mesh(world, hv::PrimitiveMesh::Cone, {spot.x, 0, spot.y}, {0.15f / kSpacing, 0.6f, 0.15f / kSpacing},
+                 {0.3f, 0.62f, 0.18f, 1}, &patch.object());
         }
     }
   place(world, {0, 55, -95}, {0, 0, 5}, shadowDistance);
@@ -71,7 +63,7 @@ void buildFields(hv::World& world, float shadowDistance) {
 void buildMixed(hv::World& world, int count, float shadowDistance) {
   world.resources.setRoot(std::string(HARVONA_SOURCE_DIR) + "/content/resources");
   const char* textures[] = {"", "textures/planks", "", "textures/bricks", "", "textures/roof_tiles"};
-  mesh(world, nullptr, hv::PrimitiveMesh::Plane, {0, 0, 0}, {200, 1, 200}, {0.42f, 0.62f, 0.3f, 1});
+  mesh(world, hv::PrimitiveMesh::Plane, {0, 0, 0}, {200, 1, 200}, {0.42f, 0.62f, 0.3f, 1});
   uint32_t seed = 12345;
   auto next = [&] {
     seed = seed * 1664525u + 1013904223u;
@@ -82,7 +74,7 @@ void buildMixed(hv::World& world, int count, float shadowDistance) {
     glm::vec3 scale{0.5f + 3.0f * next(), 0.5f + 3.0f * next(), 0.5f + 3.0f * next()};
     glm::vec3 at{(next() - 0.5f) * 60.0f, scale.y * 0.5f, next() * 60.0f};
     glm::vec4 color{0.3f + 0.7f * next(), 0.3f + 0.7f * next(), 0.3f + 0.7f * next(), i % 10 == 9 ? 0.5f : 1.0f};
-    auto& r = mesh(world, nullptr, kind, at, scale, color);
+    auto& r = mesh(world, kind, at, scale, color);
     r.transform().setLocalEulerAngles({0, 360.0f * next(), 0});
     r.material.texture = textures[i % 6];
   }

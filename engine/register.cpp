@@ -20,17 +20,32 @@ namespace hv {
 
 void registerEngineTypes() {
   auto& r = Registry::global();
-  for (const TypeInfo* t : {&Canvas::staticType(), &UiRect::staticType(), &Text::staticType(), &Image::staticType(),
-                            &Button::staticType(), &AudioSource::staticType(), &AnimationController::staticType(),
-                            &Animation::staticType(), &MeshRenderer::staticType()})
-    r.add(*t);
-  for (const TypeInfo* t : {&RawImage::staticType(), &Scrollbar::staticType(), &Camera::staticType(),
-                            &RoundMask::staticType(), &RenderSettings::staticType(),
-                            &PositionConstraint::staticType()})
-    r.add(*t);
-  for (const TypeInfo* t : {&Body::staticType(), &BoxCollider::staticType(), &SphereCollider::staticType(),
-                            &CapsuleCollider::staticType(), &HingeJoint::staticType(), &BallJoint::staticType()})
-    r.add(*t);
+  // Animation
+  r.add(Animation::staticType());
+  r.add(AnimationController::staticType());
+  r.add(PositionConstraint::staticType());
+  // Audio
+  r.add(AudioSource::staticType());
+  // Physics
+  r.add(Body::staticType());
+  r.add(BoxCollider::staticType());
+  r.add(SphereCollider::staticType());
+  r.add(CapsuleCollider::staticType());
+  r.add(HingeJoint::staticType());
+  r.add(BallJoint::staticType());
+  // Rendering
+  r.add(Camera::staticType());
+  r.add(MeshRenderer::staticType());
+  r.add(RenderSettings::staticType());
+  // UI
+  r.add(Button::staticType());
+  r.add(Text::staticType());
+  r.add(Image::staticType());
+  r.add(RawImage::staticType());
+  r.add(RoundMask::staticType());
+  r.add(Scrollbar::staticType());
+  r.add(Canvas::staticType());
+  r.add(UiRect::staticType());
 }
 
 }  // namespace hv

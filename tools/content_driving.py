@@ -20,14 +20,10 @@ Colours and sizes follow docs/look.md.
 """
 import json
 
-from scene_dict import image, obj, rect
+from scene_dict import binding, obj
+from ui_look import CREAM, GOLD, HARVEST, HEADING, PLATE, image, inset, rect, text
 
-CREAM = [1.0, 0.97, 0.88, 1]
-FAINT = [1.0, 0.97, 0.88, 0.45]  # an end mark not selected
-GOLD = [1.0, 0.79, 0.16, 1]      # the selected gear
-HARVEST = [0.95, 0.65, 0.09, 1]  # the lever's knob
-PLATE = [0.0, 0.0, 0.0, 0.35]
-HEADING = 48
+FAINT = CREAM[:3] + [0.45]  # an end mark not selected; gold marks the selected gear, harvest the knob
 
 ARROWS_ICON = "sprites/steer_arrows"
 WHEEL_ICON = "sprites/steering_wheel"
@@ -37,21 +33,14 @@ LEVER_POS = (-97, 392)  # above the throttle pedal, clear of the pause button
 KNOB_SHARE = 0.28       # of the lever's travel
 
 
-def _inset(by):
-    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-2 * by, -2 * by]}
-
-
 def _letter(name, value, colour, pos, active=True):
-    return obj(name, [rect(pos=pos, size=(56, 60)), {"type": "Text", "text": value, "fontSize": HEADING,
-                                                      "color": list(colour), "alignment": 4}],
-               active=active)
+    return obj(name, [rect(pos=pos, size=(56, 60)), text(value, HEADING, colour)], active=active)
 
 
 def steer_switch(canvas):
     path = canvas + "/SteerSwitch/Switch"
-    switch = obj("Switch", [_inset(10), image(CREAM, sprite=WHEEL_ICON),
-                            {"type": "Button", "onClick": [{"target": path, "component": "ChangeControls",
-                                                            "method": "ChangeControlsBtn"}]},
+    switch = obj("Switch", [inset(10), image(CREAM, sprite=WHEEL_ICON),
+                            {"type": "Button", "onClick": [binding(path, "ChangeControls", "ChangeControlsBtn")]},
                             {"type": "ChangeControls", "controlChanger": path, "arrows": ARROWS_ICON,
                              "steering": WHEEL_ICON}])
     # Top left beside the hearts: top right, Reset shows over it after a checkpoint.
@@ -67,20 +56,20 @@ def gear_lever(canvas):
         _letter("D", "D", FAINT, (0, half)), _letter("R", "R", FAINT, (0, -half))])
     indicators = [
         obj("D", [rect(pos=(-78, half), size=(56, 60)), {"type": "GearIndicator", "gear": 0},
-                  {"type": "Text", "text": "D", "fontSize": HEADING, "color": GOLD, "alignment": 4}]),
+                  text("D", HEADING, GOLD)]),
         obj("R", [rect(pos=(-78, -half), size=(56, 60)), {"type": "GearIndicator", "gear": 1},
-                  {"type": "Text", "text": "R", "fontSize": HEADING, "color": GOLD, "alignment": 4}],
+                  text("R", HEADING, GOLD)],
             active=False),
         _letter("P", "P", GOLD, (-78, 0), active=False),
     ]
     handle = obj("Handle", [rect((0, 0), pos=(0, 0), size=(0, 0), anchor_max=(1, 1)),
                             image(HARVEST, raycastTarget=False)])
-    slide = obj("Slide", [_inset(8)], [handle])
+    slide = obj("Slide", [inset(8)], [handle])
     return obj("GearLever", [
         rect((1, 0), pos=LEVER_POS, size=LEVER_SIZE), image(PLATE),
         {"type": "Scrollbar", "direction": 3, "size": KNOB_SHARE, "value": 0.0,
          "handleRect": path + "/Slide/Handle",
-         "onValueChanged": [{"target": path, "component": "GearSlider", "method": "ValueChanged"}]},
+         "onValueChanged": [binding(path, "GearSlider", "ValueChanged")]},
         {"type": "GearSlider", "sb": path, "D": path + "/D", "R": path + "/R", "P": path + "/P"},
     ], [slide, marks] + indicators)
 
@@ -90,8 +79,8 @@ def handbrake(canvas):
     icon = obj("Icon", [rect(size=(84, 84)), image(CREAM, sprite="sprites/handbrake", raycastTarget=False)])
     return obj("Handbrake", [
         rect((1, 0), pos=(-405, 87), size=(110, 110)), image(PLATE), {"type": "HANDBREAK"},
-        {"type": "Button", "onPress": [{"target": path, "component": "HANDBREAK", "method": "pointer_down"}],
-         "onRelease": [{"target": path, "component": "HANDBREAK", "method": "pointer_up"}]},
+        {"type": "Button", "onPress": [binding(path, "HANDBREAK", "pointer_down")],
+         "onRelease": [binding(path, "HANDBREAK", "pointer_up")]},
     ], [icon])
 
 

@@ -17,9 +17,11 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scene_dict import obj  # noqa: E402
+import generated  # noqa: E402
+from scene_dict import binding, obj, vec  # noqa: E402
+from ui_look import BODY, HARVEST, INK, READOUT, WHITE, full_rect, image, rect, text  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = generated.ROOT
 EXAMPLE_NAME = "FieldGrid10x10"
 EXAMPLE_OUT = os.path.join(ROOT, "content", "templates", EXAMPLE_NAME + ".json")
 
@@ -71,14 +73,6 @@ PLANTS = {
 }
 
 
-def _r(v):
-    return round(v, 4) + 0.0  # no -0.0 in the output
-
-
-def _vec(*v):
-    return [_r(x) for x in v]
-
-
 
 
 # ---------------------------------------------------------------- the field
@@ -89,7 +83,7 @@ def _plant(kind, index, spacing):
     # own world size.
     def scale(size):
         width, height = size
-        return _vec(width / spacing, height, width / spacing)
+        return vec((width / spacing, height, width / spacing))
     x, z = PLANT_SPOTS[index]
     clip = {"length": p["seconds"], "loop": False,
             "tracks": [{"path": "", "property": "scale",
@@ -97,7 +91,7 @@ def _plant(kind, index, spacing):
     return obj("Plant%d" % index, [
         {"type": "MeshRenderer", "mesh": p["mesh"], "material": p["look"]},
         {"type": "Animation", "enabled": False, "playAutomatically": True, "clip": clip},
-    ], position=_vec(x, 0, z), scale=scale(p["from"]))
+    ], position=vec((x, 0, z)), scale=scale(p["from"]))
 
 
 def patch(row, col, rows, cols, spacing, kind):
@@ -111,7 +105,7 @@ def patch(row, col, rows, cols, spacing, kind):
     ]
     children = [_plant(kind, i, spacing) for i in range(len(PLANT_SPOTS))] if kind in PLANTS else None
     return obj("Patch_%d_%d" % (row, col), components, children,
-               position=_vec(x, PATCH_LIFT, z), scale=_vec(spacing, 1, spacing))
+               position=vec((x, PATCH_LIFT, z)), scale=vec((spacing, 1, spacing)))
 
 
 def field_grid(name, rows, cols, spacing, origin, kind, progress_bar=None, seeded=None):
@@ -131,12 +125,12 @@ def field_grid(name, rows, cols, spacing, origin, kind, progress_bar=None, seede
     if progress_bar:
         manager["pBar"] = "/" + progress_bar.lstrip("/")
     patches = [patch(r, c, rows, cols, spacing, kind) for r in range(rows) for c in range(cols)]
-    return obj(name, [manager], patches, position=_vec(*origin))
+    return obj(name, [manager], patches, position=vec(origin))
 
 
 def field_from_template(name, template, position, progress_bar):
     """A scene object that places a field template and wires its progress bar."""
-    return obj(name, template=template, position=_vec(*position),
+    return obj(name, template=template, position=vec(position),
                set=[{"component": "Manager", "field": "pBar", "value": progress_bar}])
 
 
@@ -148,31 +142,19 @@ def crop_area(name, position, size):
     if name not in CROP_AREAS:
         raise ValueError("crop area %r is none of %s" % (name, ", ".join(CROP_AREAS)))
     return obj(name, [
-        {"type": "BoxCollider", "isTrigger": True, "size": _vec(*size), "center": _vec(0, size[1] / 2.0, 0)},
+        {"type": "BoxCollider", "isTrigger": True, "size": vec(size), "center": vec((0, size[1] / 2.0, 0))},
         {"type": "FieldAreaProgress"},
-    ], position=_vec(*position))
+    ], position=vec(position))
 
 
 # ---------------------------------------------------------------- the HUD pieces
 
-def _rect(anchor, pos, size):
-    return {"type": "UiRect", "anchorMin": list(anchor), "anchorMax": list(anchor),
-            "anchoredPosition": list(pos), "sizeDelta": list(size)}
-
-
-def _full_rect():
-    # A stretched rectangle keeps its size delta: 0 makes it exactly its parent's.
-    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
-
-
 def progress_panel(name="FieldProgress", pos=(0, -70), size=(420, 40)):
     """The progress panel, hidden until a crop area shows it; its child "Bar" is
     the field manager's pBar (see progress_bar_path)."""
-    return obj(name, [_rect((0.5, 1), pos, size), {"type": "Image", "color": [0, 0, 0, 0.55]}], [
-        obj("Bar", [_full_rect(), {"type": "Image", "color": [0.35, 0.75, 0.2, 1], "filled": True, "fillMethod": 0,
-                                   "fillAmount": 0.0}]),
-        obj("Label", [_full_rect(), {"type": "Text", "text": "Field", "fontSize": 26, "color": [1, 1, 1, 1],
-                                     "alignment": 4}]),
+    return obj(name, [rect((0.5, 1), pos=pos, size=size), image(READOUT)], [
+        obj("Bar", [full_rect(), image([0.35, 0.75, 0.2, 1], filled=True, fillMethod=0, fillAmount=0.0)]),
+        obj("Label", [full_rect(), text("Field", 26, WHITE)]),
     ], active=False)
 
 
@@ -181,11 +163,9 @@ def progress_bar_path(parent_path, name="FieldProgress"):
 
 
 def _toggle_button(name, label, target, pos, active):
-    b = obj(name, [_rect((1, 0), pos, (160, 90)), {"type": "Image", "color": [0.95, 0.65, 0.09, 1]},
-                   {"type": "Button", "onClick": [
-                       {"target": target, "component": "BtnsController", "method": "MachineUpDown"}]}],
-            [obj("Label", [_full_rect(), {"type": "Text", "text": label, "fontSize": 28, "color": [0.16, 0.15, 0.13, 1],
-                                          "alignment": 4}])])
+    b = obj(name, [rect((1, 0), pos=pos, size=(160, 90)), image(HARVEST),
+                   {"type": "Button", "onClick": [binding(target, "BtnsController", "MachineUpDown")]}],
+            [obj("Label", [full_rect(), text(label, BODY, INK)])])
     if not active:
         b["active"] = False
     return b
@@ -198,7 +178,7 @@ def implement_buttons(parent_path, machines, name="ImplementButtons", pos=(-640,
     here = "%s/%s" % (parent_path, name)
     controller = {"type": "BtnsController", "btnUp": here + "/BtnUp", "btnDown": here + "/BtnDown",
                   "machineDownStatus": False, "machines": list(machines)}
-    return obj(name, [_full_rect(), controller], [
+    return obj(name, [full_rect(), controller], [
         _toggle_button("BtnDown", "Lower", here, pos, True),
         _toggle_button("BtnUp", "Raise", here, pos, False),
     ])
@@ -222,20 +202,13 @@ def dumps(o):
     return text[:-1] + ', "children": [\n' + lines + "\n]}\n"
 
 
-def main():
+def main(argv=None):
+    args = generated.parser(__doc__, ("--write", "rewrite the template")).parse_args(argv)
     text = dumps(example())
-    if "--check" in sys.argv:
-        with open(EXAMPLE_OUT) as f:
-            if f.read() != text:
-                print(EXAMPLE_NAME + ".json is stale: run tools/content_field.py --write", file=sys.stderr)
-                return 1
+    if not (args.check or args.write):
+        sys.stdout.write(text)
         return 0
-    if "--write" in sys.argv:
-        with open(EXAMPLE_OUT, "w") as f:
-            f.write(text)
-        return 0
-    sys.stdout.write(text)
-    return 0
+    return generated.write_or_check({EXAMPLE_OUT: text}, args.check, rerun="python3 tools/content_field.py --write")
 
 
 if __name__ == "__main__":

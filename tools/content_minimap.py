@@ -30,7 +30,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scene_dict import full_rect, obj, rect  # noqa: E402
+from scene_dict import obj  # noqa: E402
+from ui_look import CAPTION, CREAM, WHITE, full_rect, image, rect, text  # noqa: E402
 
 RADAR_DISTANCE = 15.0
 MAX_DISTANCE = 130.0
@@ -45,8 +46,8 @@ ANCHOR = (0, 1)
 POSITION = (32 + SIZE // 2, -(136 + SIZE // 2))
 
 MAP_COLOUR = [0.10, 0.24, 0.13, 0.78]
-RIM_COLOUR = [1.0, 0.97, 0.88, 0.9]
-GRID_COLOUR = [1.0, 0.97, 0.88, 0.22]
+RIM_COLOUR = CREAM[:3] + [0.9]
+GRID_COLOUR = CREAM[:3] + [0.22]
 
 # Each kind of marked object: its icon (tools/make_sprites.py) and size.
 KINDS = {
@@ -71,8 +72,7 @@ def marker(kind, name="RadarMarker"):
 
 def radar(vehicles, name="Radar"):
     """The map; `vehicles` are the tractors' scene paths by tractor index."""
-    inner = obj("InnerMap", [rect(size=(INNER, INNER)), {"type": "Image", "color": MAP_COLOUR,
-                                                          "raycastTarget": False},
+    inner = obj("InnerMap", [rect(size=(INNER, INNER)), image(MAP_COLOUR, raycastTarget=False),
                              {"type": "InnerMap"}, {"type": "RoundMask"}], [
         # Half the radar distance, to judge how near an icon is.
         obj("Ring", [rect(size=(INNER // 2, INNER // 2)), _picture("sprites/radar_ring", GRID_COLOUR)]),
@@ -88,10 +88,9 @@ def radar(vehicles, name="Radar"):
         obj("Rim", [full_rect(), _picture("sprites/radar_ring", RIM_COLOUR)]),
         # North on the rim; it goes round with the root when the map turns.
         obj("North", [rect(pos=(0, SIZE // 2 + 2), size=(30, 30)),
-                      {"type": "Image", "color": MAP_COLOUR[:3] + [1], "raycastTarget": False}], [
-            obj("Label", [full_rect(), {"type": "Text", "text": "N", "fontSize": 22, "color": RIM_COLOUR,
-                                         "alignment": 4}])]),
-        obj("Arrow", [rect(size=(ARROW, ARROW)), _picture("sprites/radar_player", [1, 1, 1, 1]),
+                      image(MAP_COLOUR[:3] + [1], raycastTarget=False)], [
+            obj("Label", [full_rect(), text("N", CAPTION, RIM_COLOUR)])]),
+        obj("Arrow", [rect(size=(ARROW, ARROW)), _picture("sprites/radar_player", WHITE),
                       {"type": "MapArrow"}]),
     ])
 

@@ -17,23 +17,16 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scene_dict import obj  # noqa: E402
+import generated  # noqa: E402
+from scene_dict import obj, vec  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+ROOT = generated.ROOT
 GARAGE = os.path.join(ROOT, "content", "templates", "GaragePanel.json")
 
 TRACTORS = 4
 
 
 # ---------------------------------------------------------------- parts
-
-def _r(v):
-    return round(v, 4) + 0.0  # no -0.0 in the output
-
-
-def vec(v):
-    return [_r(x) for x in v]
-
 
 def material(name, colour, texture="", scale=None):
     m = {"name": name, "color": vec(colour) if len(colour) == 4 else vec(tuple(colour) + (1,))}
@@ -648,21 +641,16 @@ def garage_text(text):
     return new
 
 
-def main():
-    if "--garage" not in sys.argv:
-        print(__doc__.strip())
+def main(argv=None):
+    p = generated.parser(__doc__, ("--garage", "regenerate the garage's showroom models"))
+    args = p.parse_args(argv)
+    if not args.garage:
+        p.print_help()
         return 2
     with open(GARAGE) as f:
         text = f.read()
-    new = garage_text(text)
-    if "--check" in sys.argv:
-        if new != text:
-            print("content/templates/GaragePanel.json is stale: run tools/content_models.py --garage", file=sys.stderr)
-            return 1
-        return 0
-    with open(GARAGE, "w") as f:
-        f.write(new)
-    return 0
+    return generated.write_or_check({GARAGE: garage_text(text)}, args.check,
+                                    rerun="python3 tools/content_models.py --garage")
 
 
 if __name__ == "__main__":

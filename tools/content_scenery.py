@@ -13,8 +13,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from content_models import DARK, _r, material, part, vec  # noqa: E402
-from scene_dict import obj  # noqa: E402
+from content_models import DARK, material, part  # noqa: E402
+from scene_dict import obj, rounded, vec  # noqa: E402
 
 # Heights of flat layers above the ground's top (y 0): each lies clear of the
 # one below it at the driving camera's distances.
@@ -216,7 +216,7 @@ def barn(name, at, yaw):
         part("BraceB", "box", (0, 1.9, z + 0.03), (0.18, 5.2, 0.04), white, (0, 0, -43)),
         part("Loft", "box", (0, 6.0, z), (1.6, 1.4, 0.08), white),
     ]
-    return obj(name, children=parts, position=vec((at[0], 0, at[1])), rotation=[0, _r(yaw), 0])
+    return obj(name, children=parts, position=vec((at[0], 0, at[1])), rotation=[0, rounded(yaw), 0])
 
 
 def silo(name, at, height=10.0, radius=2.0):
@@ -237,7 +237,7 @@ def farmhouse(name, at, yaw):
     parts += [part("Chimney", "box", (2.0, h + 2.6, -1.0), (0.7, 2.2, 0.7), brick),
               part("Porch", "box", (0, 2.5, d / 2 + 0.7), (2.4, 0.12, 1.4), ROOF_RED),
               part("Step", "box", (0, 0.1, d / 2 + 0.5), (1.8, 0.2, 1.0), material("Stone", (0.70, 0.68, 0.64)))]
-    return obj(name, children=parts, position=vec((at[0], 0, at[1])), rotation=[0, _r(yaw), 0])
+    return obj(name, children=parts, position=vec((at[0], 0, at[1])), rotation=[0, rounded(yaw), 0])
 
 
 HOUSE_WALLS = [
@@ -258,7 +258,7 @@ def town_house(name, at, yaw, style=0, storeys=2, width=7.0):
     wall = HOUSE_WALLS[style % len(HOUSE_WALLS)]
     parts = _facade(width, h, d, wall, WINDOW, DOORS[style % len(DOORS)], rows=storeys, front=False)
     parts += gable("", width, d, h, ROOF_GREY if style % 2 else ROOF_RED, overhang=0.25, fill_look=wall)
-    return obj(name, children=parts, position=vec((at[0], 0, at[1])), rotation=[0, _r(yaw), 0])
+    return obj(name, children=parts, position=vec((at[0], 0, at[1])), rotation=[0, rounded(yaw), 0])
 
 
 def street_lamp(name, at):

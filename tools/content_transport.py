@@ -34,7 +34,8 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import content_models  # noqa: E402
 import content_scenery  # noqa: E402
-from scene_dict import obj as _obj  # noqa: E402
+from scene_dict import box, obj as _obj  # noqa: E402
+from ui_look import READOUT, WHITE, image, rect, stretched, text  # noqa: E402
 
 SURFACE_TAGS = ("ground", "road", "offroad_area", "mountains")
 ITEM_TAG = "TransportItem"
@@ -52,13 +53,6 @@ TROLLEY_ANCHOR = (0.0, 0.5, 2.2)
 TROLLEY_SWING = 70.0  # degrees either way before the trolley meets the tractor
 
 
-
-
-def _box(size, center=(0, 0, 0), trigger=False):
-    c = {"type": "BoxCollider", "size": list(size), "center": list(center)}
-    if trigger:
-        c["isTrigger"] = True
-    return c
 
 
 def _raised(size):
@@ -81,7 +75,7 @@ def parking_bay(name, position, park_time, panel_path=PANEL_PATH, bar_name=BAR_N
     if park_time < 0:
         raise ValueError("park_time must not be negative")
     return _obj(name, [
-        _box(size, _raised(size), trigger=True),
+        box(size, _raised(size), trigger=True),
         {"type": "Parking", "parkingBar": panel_path + "/" + bar_name, "parkTime": float(park_time)},
     ], content_scenery.bay_lines("Line", (size[0], size[2])), tag=BAY_TAG, position=list(position))
 
@@ -93,17 +87,13 @@ def parking_panel(name="ParkingPanel", bar_name=BAR_NAME):
     Put it under the level's canvas, at the path given to parking_bay().
     """
     return _obj(name, [
-        {"type": "UiRect", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [0, -140],
-         "sizeDelta": [520, 90]},
-        {"type": "Image", "color": [0, 0, 0, 0.55]},
+        rect((0.5, 1), pos=(0, -140), size=(520, 90)), image(READOUT),
     ], [
         _obj("Label", [
-            {"type": "UiRect", "anchorMin": [0, 0.5], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
-            {"type": "Text", "text": "Parking...", "fontSize": 30, "color": [1, 1, 1, 1], "alignment": 4},
+            stretched((0, 0.5), (1, 1)), text("Parking...", 30, WHITE),
         ]),
         _obj(bar_name, [
-            {"type": "UiRect", "anchorMin": [0.05, 0.15], "anchorMax": [0.95, 0.45], "sizeDelta": [0, 0]},
-            {"type": "Image", "color": [0.30, 0.80, 0.25, 1], "filled": True, "fillAmount": 0.0},
+            stretched((0.05, 0.15), (0.95, 0.45)), image([0.30, 0.80, 0.25, 1], filled=True, fillAmount=0.0),
         ]),
     ], active=False)
 
@@ -119,8 +109,8 @@ def waiting_trolley(position, name="WaitingTrolley", yaw=0.0):
     trolley. Coupling hides this whole object.
     """
     size = (2.0, 1.2, 3.0)
-    return _obj(name, [_box(size, _raised(size))], [
-        _obj(ATTACH_TAG, [_box((1.2, 1.2, 1.2), trigger=True)], tag=ATTACH_TAG, position=[0, 0.6, 2.0]),
+    return _obj(name, [box(size, _raised(size))], [
+        _obj(ATTACH_TAG, [box((1.2, 1.2, 1.2), trigger=True)], tag=ATTACH_TAG, position=[0, 0.6, 2.0]),
     ] + content_models.trolley_look(0.0, size[1], drawbar=2.3), position=list(position), rotation=[0, yaw, 0])
 
 
@@ -134,7 +124,7 @@ def hitch(name="Hitch", position=(0, -0.3, -2.3)):
     the hitch itself. The position is local to the tractor (whose origin rides
     0.8 m above the ground): half a metre up, just behind the tail.
     """
-    return _obj(name, [_box((0.6, 0.8, 0.6), trigger=True), {"type": "TrailerAttachScr"}],
+    return _obj(name, [box((0.6, 0.8, 0.6), trigger=True), {"type": "TrailerAttachScr"}],
                 position=list(position))
 
 
@@ -161,7 +151,7 @@ def cargo_item(name, position, size=(0.6, 0.6, 0.6), mass=25.0):
     box that bounces counts twice). Place it on the trolley bed; see the module
     notes for where it goes in the tractor.
     """
-    return _obj(name, [{"type": "Body", "mass": float(mass)}, _box(size)], content_models.crate_look(size),
+    return _obj(name, [{"type": "Body", "mass": float(mass)}, box(size)], content_models.crate_look(size),
                 tag=ITEM_TAG, position=list(position))
 
 
@@ -179,7 +169,7 @@ def surface(name, tag, position, size):
     """
     if tag not in SURFACE_TAGS:
         raise ValueError("surface tag %r counts no cargo; use one of %s" % (tag, ", ".join(SURFACE_TAGS)))
-    return _obj(name, [_box(size, (0, -size[1] / 2.0, 0)), level_fail()], _surface_look(tag, size), tag=tag,
+    return _obj(name, [box(size, (0, -size[1] / 2.0, 0)), level_fail()], _surface_look(tag, size), tag=tag,
                 position=list(position))
 
 
@@ -206,7 +196,7 @@ def obstacle(name, position, size):
     """
     sx, sy, sz = size
     look = content_scenery.rock("Look", (0, 0), (sx * 1.15, sy * 1.2, sz * 1.1), yaw=20, sink=0.15)
-    return _obj(name, [_box(size, _raised(size)), {"type": "destroy_me"}], look, position=list(position))
+    return _obj(name, [box(size, _raised(size)), {"type": "destroy_me"}], look, position=list(position))
 
 
 def _samples():

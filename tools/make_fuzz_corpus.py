@@ -14,7 +14,8 @@ import json
 import os
 import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from generated import ROOT, write_or_check
+
 CONTENT = os.path.join(ROOT, "content")
 OUT = os.path.join(ROOT, "tests", "fuzz", "corpus")
 KEEP = 6  # entries kept of every list
@@ -120,27 +121,15 @@ def driver_inputs():
     return out
 
 
-def main():
-    check = "--check" in sys.argv
-    stale = []
+def outputs():
+    out = {}
     for folder, files in (("scene_loader", scene_inputs()), ("driver_line", driver_inputs())):
-        path = os.path.join(OUT, folder)
-        os.makedirs(path, exist_ok=True)
         for name, text in files.items():
+            # A hostile input's stray byte stays one byte, not its UTF-8 encoding.
             data = text.encode("utf-8", "surrogateescape") if "\xff" not in text else text.encode("latin-1")
-            target = os.path.join(path, name)
-            old = open(target, "rb").read() if os.path.exists(target) else None
-            if old == data:
-                continue
-            stale.append(target)
-            if not check:
-                with open(target, "wb") as f:
-                    f.write(data)
-    if check and stale:
-        print("stale fuzz corpus: " + ", ".join(stale))
-        return 1
-    return 0
+            out[os.path.join(OUT, folder, name)] = data
+    return out
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(write_or_check(outputs(), doc=__doc__))

@@ -10,7 +10,6 @@ output is committed and the build never runs this script.
     python3 tools/make_gameplay.py --check    # exits 1 if the committed scene is stale
 """
 import json
-import math
 import os
 import sys
 
@@ -20,11 +19,13 @@ import content_field  # noqa: E402
 import content_minimap  # noqa: E402
 import content_models  # noqa: E402
 import content_scenery  # noqa: E402
-from scene_dict import full_rect, image, obj, rect  # noqa: E402
+from scene_dict import binding, box, obj  # noqa: E402
 import content_traffic  # noqa: E402
 import content_transport  # noqa: E402
+from generated import ROOT, write_or_check  # noqa: E402
+from ui_look import (BODY, BRICK, CREAM, DISPLAY, FIELD, GOLD, HARVEST, HEADING, INK,  # noqa: E402
+                     INK_SOFT, LABEL, PANEL, PLATE, SCRIM, SKY, TRACK, full_rect, image, rect, text)
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
 
 LEVELS = 25
@@ -75,37 +76,6 @@ DRIVER_AT = (0, 1.2, -0.2)
 TRACTOR_LIFT = [0.0, 0.0, 0.53, 0.41]
 
 
-
-
-def box(size, center=(0, 0, 0), trigger=False, enabled=True):
-    c = {"type": "BoxCollider", "size": list(size), "center": list(center)}
-    if trigger:
-        c["isTrigger"] = True
-    if not enabled:
-        c["enabled"] = False
-    return c
-
-
-# The look of every screen (docs/look.md): one palette by role, one type scale.
-FIELD = [0.14, 0.36, 0.20, 1]         # backdrops
-HARVEST = [0.95, 0.65, 0.09, 1]       # the screen's main action
-SKY = [0.17, 0.45, 0.73, 1]           # other actions
-BRICK = [0.72, 0.27, 0.18, 1]         # back, leave, dismiss
-PANEL = [0.97, 0.95, 0.88, 1]         # message cards
-INK = [0.16, 0.15, 0.13, 1]           # text on cards and on harvest
-INK_SOFT = [0.33, 0.31, 0.27, 1]      # body text on cards
-CREAM = [1.0, 0.97, 0.88, 1]          # text on greens, sky, brick and scrims
-GOLD = [1.0, 0.79, 0.16, 1]           # coins, stars, rewards
-SCRIM = [0.04, 0.12, 0.06, 0.8]       # behind a dialog over the level
-PLATE = [0.0, 0.0, 0.0, 0.35]         # controls over the scene
-TRACK = [0.0, 0.0, 0.0, 0.5]          # behind a bar's fill
-CAPTION, BODY, LABEL, HEADING, DISPLAY = 22, 28, 36, 48, 64
-
-
-def text(value, size=LABEL, colour=CREAM, align=4):
-    return {"type": "Text", "text": value, "fontSize": size, "color": list(colour), "alignment": align}
-
-
 def label_width(label, size):
     """About how wide DejaVu Sans sets the label, to centre an icon and its label as one."""
     narrow, wide = set("iljtfrI .,'-"), set("mwMWOQ")
@@ -115,13 +85,6 @@ def label_width(label, size):
 def icon(name, r, colour=CREAM):
     """A decorative sprite (tools/make_sprites.py) that lets the pointer through."""
     return obj("Icon", [r, image(colour, sprite="sprites/" + name, raycastTarget=False)])
-
-
-def binding(target, component, method, arg=None):
-    b = {"target": target, "component": component, "method": method}
-    if arg is not None:
-        b["arg"] = arg
-    return b
 
 
 def button(name, label, bindings, r, colour=HARVEST, active=True, interactable=True, extra=None,
@@ -676,19 +639,5 @@ def outputs():
     return out
 
 
-def main():
-    files = outputs()
-    if "--check" in sys.argv:
-        for path, text in files.items():
-            if not os.path.exists(path) or open(path).read() != text:
-                print("%s is stale: run tools/make_gameplay.py" % os.path.relpath(path, ROOT), file=sys.stderr)
-                return 1
-        return 0
-    for path, text in files.items():
-        with open(path, "w") as f:
-            f.write(text)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(write_or_check(outputs(), doc=__doc__))

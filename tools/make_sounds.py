@@ -4,26 +4,31 @@
 The sounds are synthesised so they need no recording; the outputs are committed
 and the build never runs this script. The same run always writes the same bytes.
 
-    python3 tools/make_sounds.py
+    python3 tools/make_sounds.py            # rewrites the sounds
+    python3 tools/make_sounds.py --check    # exits 1 if a committed one differs
 """
+import io
 import math
 import os
 import struct
+import sys
 import wave
 
+from generated import ROOT, write_or_check
+
 RATE = 22050
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "resources", "sounds")
+OUT = os.path.join(ROOT, "content", "resources", "sounds")
 
 
-def write(name, samples):
-    path = os.path.join(OUT, name)
+def wav(samples):
     frames = b"".join(struct.pack("<h", max(-32767, min(32767, int(round(s * 32767))))) for s in samples)
-    with wave.open(path, "wb") as w:
+    out = io.BytesIO()
+    with wave.open(out, "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(RATE)
         w.writeframes(frames)
-    print(f"{path}: {os.path.getsize(path)} bytes")
+    return out.getvalue()
 
 
 def n_samples(seconds):
@@ -92,13 +97,11 @@ def engine_hum():
     return out
 
 
-def main():
-    os.makedirs(OUT, exist_ok=True)
-    write("click.wav", tick(0.040, 1800.0, 120.0))
-    write("tick.wav", tick(0.020, 3200.0, 250.0))
-    write("music.wav", music())
-    write("engine.wav", engine_hum())
+def outputs():
+    sounds = {"click.wav": tick(0.040, 1800.0, 120.0), "tick.wav": tick(0.020, 3200.0, 250.0),
+              "music.wav": music(), "engine.wav": engine_hum()}
+    return {os.path.join(OUT, name): wav(samples) for name, samples in sounds.items()}
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(write_or_check(outputs(), doc=__doc__))

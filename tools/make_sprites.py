@@ -11,12 +11,13 @@ An Image names an icon as "sprites/<name>" (docs/look.md lists them).
 """
 import math
 import os
-import struct
 import sys
-import zlib
+
+from generated import ROOT, write_or_check
+import png_file
 
 SIZE = 128
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content", "resources", "sprites")
+OUT = os.path.join(ROOT, "content", "resources", "sprites")
 
 
 # ---------------------------------------------------------------- distance fields
@@ -389,11 +390,7 @@ def raster(field, size=SIZE):
 
 
 def png(rows, size=SIZE):
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    raw = b"".join(b"\x00" + r for r in rows)
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    return png_file.encode(size, size, rows)
 
 
 def outputs():
@@ -403,20 +400,5 @@ def outputs():
     return out
 
 
-def main():
-    files = outputs()
-    if "--check" in sys.argv:
-        stale = [p for p, data in files.items() if not os.path.exists(p) or open(p, "rb").read() != data]
-        for p in stale:
-            print("%s is stale: run tools/make_sprites.py" % os.path.relpath(p, os.path.dirname(OUT)), file=sys.stderr)
-        return 1 if stale else 0
-    os.makedirs(OUT, exist_ok=True)
-    for path, data in files.items():
-        with open(path, "wb") as f:
-            f.write(data)
-        print("%s: %d bytes" % (os.path.normpath(path), len(data)))
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(write_or_check(outputs(), doc=__doc__))

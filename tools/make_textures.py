@@ -12,43 +12,19 @@ are committed; the same run always writes the same pixels.
 import math
 import os
 import random
-import struct
 import sys
-import zlib
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+from generated import ROOT, write_or_check
+import png_file
+
 OUT = os.path.join(ROOT, "content", "resources", "textures")
 
 
 # ---------------------------------------------------------------- PNG
 
-def _chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-
 def png_bytes(size, pixels):
     """An 8-bit RGB PNG of size x size from rows of (r, g, b) floats in 0..1."""
-    raw = bytearray()
-    for row in pixels:
-        raw.append(0)  # no filter
-        for r, g, b in row:
-            raw += bytes((_byte(r), _byte(g), _byte(b)))
-    header = struct.pack(">IIBBBBB", size, size, 8, 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + _chunk(b"IHDR", header) + _chunk(b"IDAT", zlib.compress(bytes(raw), 9))
-            + _chunk(b"IEND", b""))
-
-
-def png_rows(data):
-    """The filtered scanlines of a PNG written by png_bytes (for --check: the
-    compressed bytes may differ between zlib builds, the pixels may not)."""
-    pos, idat = 8, b""
-    while pos < len(data):
-        (length,) = struct.unpack(">I", data[pos:pos + 4])
-        kind = data[pos + 4:pos + 8]
-        if kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-    return zlib.decompress(idat)
+    return png_file.encode(size, size, [bytes(_byte(c) for px in row for c in px) for row in pixels], colour_type=2)
 
 
 def _byte(v):
@@ -417,21 +393,5 @@ def outputs():
     return out
 
 
-def main():
-    files = outputs()
-    if "--check" in sys.argv:
-        stale = [p for p, data in files.items()
-                 if not os.path.exists(p) or png_rows(open(p, "rb").read()) != png_rows(data)]
-        for p in stale:
-            print("%s is stale: run tools/make_textures.py" % os.path.relpath(p, ROOT), file=sys.stderr)
-        return 1 if stale else 0
-    os.makedirs(OUT, exist_ok=True)
-    for path, data in files.items():
-        with open(path, "wb") as f:
-            f.write(data)
-        print("%s: %d bytes" % (os.path.relpath(path, ROOT), len(data)))
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(write_or_check(outputs(), doc=__doc__))

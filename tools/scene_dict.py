@@ -1,5 +1,5 @@
-"""The one way the content generators write a scene object, and the UI components
-they all place it with, as dicts."""
+"""The one way the content generators write a scene object, as a dict (its UI
+components come from ui_look)."""
 
 
 def obj(name, components=None, children=None, **keys):
@@ -14,17 +14,27 @@ def obj(name, components=None, children=None, **keys):
     return o
 
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(100, 100)):
-    return {"type": "UiRect", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max or anchor_min),
-            "anchoredPosition": list(pos), "sizeDelta": list(size)}
+def binding(target, component, method, arg=None):
+    """A persistent call: `method` of the `component` on the object at path `target`."""
+    b = {"target": target, "component": component, "method": method}
+    if arg is not None:
+        b["arg"] = arg
+    return b
 
 
-def full_rect():
-    # sizeDelta 0: the parent's rectangle exactly (the default adds 100 units).
-    return {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}
-
-
-def image(colour, **extra):
-    c = {"type": "Image", "color": list(colour)}
-    c.update(extra)
+def box(size, center=(0, 0, 0), trigger=False, enabled=True):
+    """A BoxCollider; a trigger reports overlaps instead of colliding."""
+    c = {"type": "BoxCollider", "size": list(size), "center": list(center)}
+    if trigger:
+        c["isTrigger"] = True
+    if not enabled:
+        c["enabled"] = False
     return c
+
+
+def rounded(v):
+    return round(v, 4) + 0.0  # no -0.0 in the output
+
+
+def vec(v):
+    return [rounded(x) for x in v]

@@ -1,5 +1,6 @@
 #include "engine/anim/animation.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace hv {

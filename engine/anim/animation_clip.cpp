@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "engine/core/reflect.h"
+
 namespace hv {
 
 namespace {

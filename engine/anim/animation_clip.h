@@ -7,7 +7,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace hv {
@@ -116,7 +117,7 @@ void AnimationController::ensureValues() {
 void AnimationController::setBool(const std::string& name, bool value) {
   int i = indexOf(name);
   if (i < 0) {
-    logWarning(owner() + " has no parameter '" + name + "'");
+    logWarning(Module::Anim, owner() + " has no parameter '" + name + "'");
     return;
   }
   ensureValues();
@@ -179,10 +180,11 @@ void AnimationController::onCreate() {
   for (const auto& s : states)
     for (const auto& t : s.transitions)
       if (!hasParameter(t.parameter))
-        logWarning(owner() + ": state '" + s.name + "' goes to '" + t.to + "' on an undeclared parameter '" +
-                   t.parameter + "'");
+        logWarning(Module::Anim, owner() + ": state '" + s.name + "' goes to '" + t.to +
+                                     "' on an undeclared parameter '" + t.parameter + "'");
   for (const auto& name : trueByDefault)
-    if (!hasParameter(name)) logWarning(owner() + ": trueByDefault names an undeclared parameter '" + name + "'");
+    if (!hasParameter(name))
+      logWarning(Module::Anim, owner() + ": trueByDefault names an undeclared parameter '" + name + "'");
 }
 
 void AnimationController::onEnable() {

@@ -31,7 +31,7 @@ void ClipTargets::bind(SceneObject& root, const std::vector<const AnimationClip*
       SceneObject* object = track.path.empty() ? &root : root.find(track.path);
       const std::string what = std::string(trackPropertyName(track.property)) + " track";
       if (!object) {
-        logWarning(std::string(owner) + ": " + what + ": no object at '" + track.path + "'");
+        logWarning(Module::Anim, std::string(owner) + ": " + what + ": no object at '" + track.path + "'");
       } else {
         auto same = [&](const Target& t) { return t.object.get() == object && t.property == track.property; };
         auto it = std::find_if(targets_.begin(), targets_.end(), same);
@@ -45,7 +45,8 @@ void ClipTargets::bind(SceneObject& root, const std::vector<const AnimationClip*
             if (!t.image) t.text = object->getComponent<Text>();
           }
           if (colour && !t.image && !t.text) {
-            logWarning(std::string(owner) + ": " + what + ": '" + object->path() + "' has no Image or Text");
+            logWarning(Module::Anim,
+                       std::string(owner) + ": " + what + ": '" + object->path() + "' has no Image or Text");
           } else {
             t.initial = read(t);
             index = static_cast<int>(targets_.size());
@@ -152,7 +153,7 @@ void callEvent(SceneObject& object, const ClipEvent& event, std::string_view own
     }
   const std::string where = std::string(owner) + ": event '" + event.method + "' at " + formatTime(event.time) + " s: ";
   if (!target) {
-    logWarning(where + "no component of '" + object.path() + "' has that method");
+    logWarning(Module::Anim, where + "no component of '" + object.path() + "' has that method");
     return;
   }
   std::string error;
@@ -161,7 +162,7 @@ void callEvent(SceneObject& object, const ClipEvent& event, std::string_view own
   } catch (const std::exception& e) {
     error = e.what();
   }
-  if (!error.empty()) logWarning(where + error);
+  if (!error.empty()) logWarning(Module::Anim, where + error);
 }
 
 }  // namespace hv

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/reflect.h"
+
 namespace hv {
 
 void AudioSource::play() {

@@ -5,7 +5,7 @@
 // sound end tells the source (finished), which then no longer plays.
 #include <string>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/core/world.h"
 
 namespace hv {

@@ -36,11 +36,11 @@ MixerAudioSystem::Slot::~Slot() = default;
 
 MixerAudioSystem::MixerAudioSystem(World& world) : world_(world) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    logWarning(std::string("sound is off: no audio device (") + SDL_GetError() + ")");
+    logWarning(Module::Audio, std::string("sound is off: no audio device (") + SDL_GetError() + ")");
     return;
   }
   if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    logWarning(std::string("sound is off: the audio device did not open (") + Mix_GetError() + ")");
+    logWarning(Module::Audio, std::string("sound is off: the audio device did not open (") + Mix_GetError() + ")");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
@@ -50,7 +50,7 @@ MixerAudioSystem::MixerAudioSystem(World& world) : world_(world) {
   Uint16 format = 0;
   Mix_QuerySpec(&outputRate_, &format, &outputChannels_);
   canResample_ = format == AUDIO_S16SYS && outputChannels_ > 0;
-  if (!canResample_) logWarning("sound pitch is off: the audio device does not take 16-bit samples");
+  if (!canResample_) logWarning(Module::Audio, "sound pitch is off: the audio device does not take 16-bit samples");
 }
 
 MixerAudioSystem::~MixerAudioSystem() {
@@ -69,12 +69,12 @@ Mix_Chunk* MixerAudioSystem::chunk(const std::string& clip) {
   Mix_Chunk* c = nullptr;
   const std::string name = "sounds/" + clip + ".wav";
   if (clip.empty()) {
-    logWarning("an audio source has no clip");
+    logWarning(Module::Audio, "an audio source has no clip");
   } else if (auto path = world_.resources.resolve(name)) {
     c = Mix_LoadWAV(path->string().c_str());
-    if (!c) logWarning("sound clip '" + clip + "' does not load: " + Mix_GetError());
+    if (!c) logWarning(Module::Audio, "sound clip '" + clip + "' does not load: " + Mix_GetError());
   } else {
-    logWarning("sound clip '" + clip + "' not found (" + name + ")");
+    logWarning(Module::Audio, "sound clip '" + clip + "' not found (" + name + ")");
   }
   chunks_.emplace(clip, c);
   return c;
@@ -116,7 +116,7 @@ void MixerAudioSystem::play(AudioSource& source) {
   if (ch < 0) {
     int n = static_cast<int>(channels_.size());
     if (n >= kMaxChannels) {
-      logWarning("too many sounds at once; '" + source.clip + "' is dropped");
+      logWarning(Module::Audio, "too many sounds at once; '" + source.clip + "' is dropped");
       return;
     }
     ch = n;
@@ -133,13 +133,13 @@ void MixerAudioSystem::play(AudioSource& source) {
                                          c->alen / (sizeof(int16_t) * outputChannels_), outputChannels_, source.loop);
     r->setRate(source.effectivePitch());
     if (Mix_RegisterEffect(ch, &Resampler::effect, nullptr, r.get()) == 0) {
-      logWarning("sound clip '" + source.clip + "' plays without pitch: " + Mix_GetError());
+      logWarning(Module::Audio, "sound clip '" + source.clip + "' plays without pitch: " + Mix_GetError());
     } else {
       slot.resampler = std::move(r);
     }
   }
   if (Mix_PlayChannel(ch, c, source.loop || slot.resampler ? -1 : 0) < 0) {
-    logWarning("sound clip '" + source.clip + "' does not play: " + Mix_GetError());
+    logWarning(Module::Audio, "sound clip '" + source.clip + "' does not play: " + Mix_GetError());
     Mix_UnregisterAllEffects(ch);
     slot.resampler.reset();
     return;

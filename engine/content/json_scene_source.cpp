@@ -1,13 +1,12 @@
 #include "engine/content/json_scene_source.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/content/json_nesting.h"
+#include "engine/content/json_record.h"
 #include "engine/core/error_text.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -24,21 +23,6 @@ namespace {
 struct ContentError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-// What keeps the file from being read, or "". Only regular files: a FIFO would
-// block the load for good.
-std::string readFile(const fs::path& p, std::string& out) {
-  std::error_code ec;
-  if (!fs::is_regular_file(p, ec)) return fs::exists(p, ec) ? "not a regular file" : "cannot read the file";
-  if (fs::file_size(p, ec) > JsonSceneSource::kMaxFileBytes)
-    return "larger than " + std::to_string(JsonSceneSource::kMaxFileBytes >> 20) + " MB";
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return "cannot read the file";
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return {};
-}
 
 std::string lineAndColumn(const std::string& text, size_t offset) {
   size_t line = 1, col = 1;
@@ -135,17 +119,34 @@ struct PendingOverride {
 
 constexpr int kMaxTemplateDepth = 16;
 
-const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "rotation", "scale",
-                                              "components", "children", "template", "set"};
+constexpr std::string_view kObjectKeys[] = {"name",     "tag",      "active",   "position", "rotation",
+                                            "scale",    "components", "children", "template", "set"};
+
+// The record faults of scene files, worded as "file: path: what" like every other content error.
+const JsonRecordWording kSceneWording{
+    [](const std::string& where) {
+      return JsonRecordError(where, "a scene file holds an object with an \"objects\" array");
+    },
+    [](const std::string& where, const std::string& key) {
+      return JsonRecordError(where, "unknown key " + quote(key));
+    }};
+
+// Refuses keys a scene file does not know, as a content error.
+void checkKeys(const json& j, const std::string& where, std::span<const std::string_view> known) {
+  try {
+    JsonRecord(j, where, known, kSceneWording);
+  } catch (const JsonRecordError& e) {
+    throw ContentError(e.what());
+  }
+}
 
 class Builder {
 public:
   Builder(const fs::path& dir, const std::function<void(float)>& progress) : dir_(dir), progress_(progress) {}
 
   std::unique_ptr<Scene> scene(std::string_view name, const json& doc, const std::string& file) {
-    if (!doc.is_object()) throw ContentError(file + ": a scene file holds an object with an \"objects\" array");
-    for (auto& [k, v] : doc.items())
-      if (k != "objects") throw ContentError(file + ": unknown key " + quote(k));
+    constexpr std::string_view kSceneKeys[] = {"objects"};
+    checkKeys(doc, file, kSceneKeys);
     auto it = doc.find("objects");
     if (it == doc.end() || !it->is_array()) throw ContentError(file + ": \"objects\" must be an array");
     for (auto& o : *it) plan(o, file, "", JsonSceneSource::kMaxObjectNesting);
@@ -164,7 +165,6 @@ public:
     const json& doc = templateDoc(name, depth);
     Base base{outer.sceneRoots, nullptr};
     auto root = object(doc, file, "", base, depth, nesting, /*isTemplateRoot=*/true);
-    (void)outer;
     return root;
   }
 
@@ -204,7 +204,8 @@ private:
     auto cached = templates_.find(std::string(name));
     if (cached == templates_.end()) {
       std::string text;
-      if (std::string why = readFile(dir_ / file, text); !why.empty()) throw ContentError(file + ": " + why);
+      if (std::string why = readFile(dir_ / file, text, JsonSceneSource::kMaxFileBytes); !why.empty())
+        throw ContentError(file + ": " + why);
       cached = templates_.emplace(std::string(name), std::make_unique<json>(parseJson(text, file))).first;
     }
     if (!cached->second->is_object()) throw ContentError(file + ": a template file holds one object");
@@ -270,8 +271,7 @@ private:
     }
     const std::string path = joinPath(parentPath, name);
     auto fail = [&](const std::string& what) -> ContentError { return ContentError(file + ": " + path + ": " + what); };
-    for (auto& [k, v] : j.items())
-      if (std::find(kObjectKeys.begin(), kObjectKeys.end(), k) == kObjectKeys.end()) throw fail("unknown key " + quote(k));
+    checkKeys(j, file + ": " + path, kObjectKeys);
 
     std::unique_ptr<SceneObject> o;
     if (auto t = j.find("template"); t != j.end()) {
@@ -417,8 +417,8 @@ private:
 JsonSceneSource::JsonSceneSource(fs::path contentDir) : dir_(std::move(contentDir)) {
   std::string text;
   const std::string file = (dir_ / "build.json").string();
-  if (std::string why = readFile(dir_ / "build.json", text); !why.empty()) {
-    logError(file + ": " + (why == "cannot read the file" ? "cannot read the build list" : why));
+  if (std::string why = readFile(dir_ / "build.json", text, kMaxFileBytes); !why.empty()) {
+    logError(Module::Content, file + ": " + (why == "cannot read the file" ? "cannot read the build list" : why));
     return;
   }
   try {
@@ -432,7 +432,7 @@ JsonSceneSource::JsonSceneSource(fs::path contentDir) : dir_(std::move(contentDi
     }
   } catch (const ContentError& e) {
     buildOrder_.clear();
-    logError(errorLine(e.what()));
+    logError(Module::Content, errorLine(e.what()));
   }
 }
 
@@ -444,7 +444,7 @@ std::unique_ptr<Scene> JsonSceneSource::build(std::string_view name, const std::
   }
   std::string file = "scenes/" + std::string(name) + ".json";
   std::string text;
-  if (std::string why = readFile(dir_ / file, text); !why.empty()) {
+  if (std::string why = readFile(dir_ / file, text, JsonSceneSource::kMaxFileBytes); !why.empty()) {
     error = file + ": " + why;
     return nullptr;
   }

@@ -1,5 +1,6 @@
 #include "engine/core/component.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
@@ -7,9 +8,19 @@ namespace hv {
 
 Component::~Component() = default;
 
-Transform& Component::transform() const { return object_->transform(); }
+Transform& Component::transform() const {
+  HV_ASSERT_MSG(object_, "a component outside any object");
+  return object_->transform();
+}
 
-World& Component::world() const { return *object_->world(); }
+World& Component::world() const {
+  HV_ASSERT_MSG(object_ && object_->world(), "a component of a template or of a detached tree has no world");
+  return *object_->world();
+}
+
+std::string Component::hookCallName(std::string_view hook) const {
+  return type().name + "." + std::string(hook) + " on '" + (object_ ? object_->path() : std::string()) + "'";
+}
 
 void Component::setEnabled(bool enabled) {
   if (enabled_ == enabled) return;

@@ -33,6 +33,8 @@ public:
   SceneObject& object() const { return *object_; }
   Transform& transform() const;
   World& world() const;
+  // "Type.hook on 'path'": who failed, for the error line of a throwing hook.
+  std::string hookCallName(std::string_view hook) const;
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool enabled);

@@ -1,13 +1,11 @@
 #pragma once
 // Brings work from other threads onto the main loop: post() from anywhere, the
 // queue runs at the start of the next frame, in posting order.
-#include <exception>
 #include <functional>
 #include <mutex>
-#include <string>
 #include <vector>
 
-#include "engine/core/log.h"
+#include "engine/core/guarded.h"
 
 namespace hv {
 
@@ -25,15 +23,7 @@ public:
       std::lock_guard lock(mutex_);
       batch.swap(queue_);
     }
-    for (auto& fn : batch) {
-      try {
-        fn();
-      } catch (const std::exception& e) {
-        logError(std::string("posted work failed: ") + e.what());
-      } catch (...) {
-        logError("posted work failed");
-      }
-    }
+    for (auto& fn : batch) guardedCall(Module::Core, "posted work", fn);
   }
   size_t pending() const {
     std::lock_guard lock(mutex_);

@@ -18,6 +18,28 @@ const char* severityName(Severity s) {
   return "info";
 }
 
+const char* moduleTag(Module m) {
+  switch (m) {
+    case Module::Core: return "core";
+    case Module::Content: return "content";
+    case Module::Physics: return "physics";
+    case Module::Render: return "render";
+    case Module::Audio: return "audio";
+    case Module::Prefs: return "prefs";
+    case Module::Ui: return "ui";
+    case Module::Anim: return "anim";
+    case Module::Services: return "services";
+  }
+  return "core";
+}
+
+void logTagged(Module m, Severity s, std::string_view text) {
+  std::string line = moduleTag(m);
+  line += ": ";
+  line += text;
+  Log::instance().write(s, line);
+}
+
 Log& Log::instance() {
   static Log log;
   return log;
@@ -68,6 +90,11 @@ uint64_t Log::nextSeq() const {
 void Log::setEcho(bool toStderr) {
   std::lock_guard lock(mutex_);
   echo_ = toStderr;
+}
+
+bool Log::echoes() const {
+  std::lock_guard lock(mutex_);
+  return echo_;
 }
 
 LogCapture::LogCapture() {

@@ -34,6 +34,7 @@ public:
   std::vector<LogLine> since(uint64_t since) const;
   uint64_t nextSeq() const;
   void setEcho(bool toStderr);
+  bool echoes() const;
 
 private:
   Log() = default;
@@ -48,6 +49,18 @@ private:
 inline void logInfo(std::string_view text) { Log::instance().write(Severity::Info, text); }
 inline void logWarning(std::string_view text) { Log::instance().write(Severity::Warning, text); }
 inline void logError(std::string_view text) { Log::instance().write(Severity::Error, text); }
+
+// The part of the engine a line comes from, as the tag its lines start with
+// ("physics: ..."), so a line tells where it was said without guessing from its
+// wording. Lines whose wording the game fixes go through the untagged calls.
+enum class Module { Core, Content, Physics, Render, Audio, Prefs, Ui, Anim, Services };
+
+const char* moduleTag(Module m);
+void logTagged(Module m, Severity s, std::string_view text);
+
+inline void logInfo(Module m, std::string_view text) { logTagged(m, Severity::Info, text); }
+inline void logWarning(Module m, std::string_view text) { logTagged(m, Severity::Warning, text); }
+inline void logError(Module m, std::string_view text) { logTagged(m, Severity::Error, text); }
 
 // Collects lines for the lifetime of the object; tests assert on what was logged.
 class LogCapture {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/core/assert.h"
+
 namespace hv {
 
 struct TypeInfo;
@@ -84,7 +86,11 @@ public:
 
   T* get() const { return anchor_ && anchor_->alive ? ptr_ : nullptr; }
   T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  T& operator*() const {
+    T* target = get();
+    HV_ASSERT_MSG(target, "dereferencing an empty or dead Ref");
+    return *target;
+  }
   explicit operator bool() const { return get() != nullptr; }
 
   // Two refs are equal when they name the same live target, or are both empty.

@@ -9,7 +9,7 @@
 //     return info;
 //   }
 //
-// and HV_TYPE(Splash, hv::Component) in the class body.
+// and HV_TYPE(Splash, hv::Component) (engine/core/type.h) in the class body.
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -19,19 +19,13 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
 #include "engine/core/error_text.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/type.h"
 #include "engine/core/type_info.h"
-
-#define HV_TYPE(Type, BaseType)                                           \
-public:                                                                   \
-  using Super = BaseType;                                                 \
-  static const ::hv::TypeInfo& staticType();                              \
-  const ::hv::TypeInfo& type() const override { return staticType(); }   \
-                                                                          \
-private:
 
 namespace hv {
 
@@ -45,10 +39,6 @@ inline bool fitsInt(const nlohmann::json& j) {
   return j.is_number_integer() && j.get<int64_t>() >= std::numeric_limits<int>::min() &&
          j.get<int64_t>() <= std::numeric_limits<int>::max();
 }
-
-// How one field type reads from JSON, writes to JSON and copies with remapping.
-template <class T, class = void>
-struct Codec;
 
 template <>
 struct Codec<bool> {
@@ -306,7 +296,7 @@ public:
   }
   TypeBuilder& method(std::string name, void (T::*fn)(SceneObject*)) {
     return add(std::move(name), ArgKind::Object,
-               [fn](Object& o, const MethodArg& a) { (static_cast<T&>(o).*fn)(std::get<SceneObject*>(a)); });
+               [fn](Object& o, const MethodArg& a) { (static_cast<T&>(o).*fn)(std::get<Ref<SceneObject>>(a).get()); });
   }
 
   TypeInfo build() { return std::move(info_); }

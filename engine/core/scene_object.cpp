@@ -116,6 +116,23 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
   }
 }
 
+PathStep parsePathStep(std::string_view seg) {
+  PathStep step;
+  step.index = -1;
+  if (!seg.empty() && seg.back() == ']') {
+    size_t open = seg.rfind('[');
+    std::string_view digits = open == std::string_view::npos ? std::string_view() : seg.substr(open + 1, seg.size() - open - 2);
+    bool numeric = !digits.empty() && digits.size() < 7 &&
+                   std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); });
+    if (numeric && open > 0) {
+      step.index = std::stoi(std::string(digits));
+      seg = seg.substr(0, open);
+    }
+  }
+  step.name = std::string(seg);
+  return step;
+}
+
 bool parsePath(std::string_view path, std::vector<PathStep>& steps) {
   steps.clear();
   if (path.empty()) return false;
@@ -125,20 +142,7 @@ bool parsePath(std::string_view path, std::vector<PathStep>& steps) {
     if (end == std::string_view::npos) end = path.size();
     std::string_view seg = path.substr(start, end - start);
     if (seg.empty()) return false;
-    PathStep step;
-    step.index = -1;
-    if (seg.back() == ']') {
-      size_t open = seg.rfind('[');
-      std::string_view digits = open == std::string_view::npos ? std::string_view() : seg.substr(open + 1, seg.size() - open - 2);
-      bool numeric = !digits.empty() && digits.size() < 7 &&
-                     std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); });
-      if (numeric && open > 0) {
-        step.index = std::stoi(std::string(digits));
-        seg = seg.substr(0, open);
-      }
-    }
-    step.name = std::string(seg);
-    steps.push_back(std::move(step));
+    steps.push_back(parsePathStep(seg));
     start = end + 1;
   }
   return true;

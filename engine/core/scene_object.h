@@ -132,6 +132,9 @@ struct PathStep {
   int index = 0;
 };
 bool parsePath(std::string_view path, std::vector<PathStep>& steps);
+// One element, "Name" or "Name[i]" (i: up to six digits): index -1 when it has no
+// such brackets, which then belong to the name.
+PathStep parsePathStep(std::string_view element);
 
 // Backtracking match of steps[at..] against `count` candidates: without an index
 // every candidate of that name is tried in order, and the first full match wins.

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/component.h"
-#include "engine/core/log.h"
+#include "engine/core/guarded.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 
@@ -94,15 +94,11 @@ void TaskScheduler::run(TaskState& s) {
   s.leaf.resume();
   s.running = false;
   if (s.done && s.root.promise().error) {
-    try {
-      std::rethrow_exception(s.root.promise().error);
-    } catch (const std::exception& e) {
+    const auto what = [&] {
       Component* c = s.owner.get();
-      logError(std::string("task of ") + (c ? c->type().name + " on '" + c->object().path() + "'" : "a component") +
-               " failed: " + e.what());
-    } catch (...) {
-      logError("task failed with an unknown exception");
-    }
+      return std::string("task of ") + (c ? c->type().name + " on '" + c->object().path() + "'" : "a component");
+    };
+    guardedCall(Module::Core, what, [&] { std::rethrow_exception(s.root.promise().error); });
   }
   if (s.done || s.cancelled) dirty_ = true;
 }

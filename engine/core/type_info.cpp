@@ -1,6 +1,7 @@
 #include "engine/core/type_info.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/core/scene_object.h"
 
@@ -46,7 +47,7 @@ static bool argFits(ArgKind want, const MethodArg& arg) {
     case ArgKind::Int: return std::holds_alternative<int>(arg);
     case ArgKind::Float: return std::holds_alternative<float>(arg) || std::holds_alternative<int>(arg);
     case ArgKind::String: return std::holds_alternative<std::string>(arg);
-    case ArgKind::Object: return std::holds_alternative<SceneObject*>(arg);
+    case ArgKind::Object: return std::holds_alternative<Ref<SceneObject>>(arg);
   }
   return false;
 }
@@ -74,7 +75,12 @@ Registry& Registry::global() {
   return r;
 }
 
-void Registry::add(const TypeInfo& type) { types_[type.name] = &type; }
+void Registry::add(const TypeInfo& type) {
+  auto [it, added] = types_.emplace(type.name, &type);
+  // A second class under a taken name would make scenes build the wrong one.
+  if (!added && it->second != &type)
+    throw std::logic_error("type name '" + type.name + "' is already registered by another class");
+}
 
 const TypeInfo* Registry::find(std::string_view name) const {
   auto it = types_.find(std::string(name));

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/ref.h"
 
@@ -47,7 +47,8 @@ struct FieldInfo {
 enum class ArgKind { None, Int, Float, String, Object };
 const char* argKindName(ArgKind k);
 
-using MethodArg = std::variant<std::monostate, int, float, std::string, SceneObject*>;
+// An object argument is held weak: a stored call never keeps a destroyed object.
+using MethodArg = std::variant<std::monostate, int, float, std::string, Ref<SceneObject>>;
 
 struct MethodInfo {
   std::string name;
@@ -90,6 +91,8 @@ std::string callMethod(Object& target, std::string_view method, const MethodArg&
 class Registry {
 public:
   static Registry& global();
+  // The same type again is a no-op; a different type under a taken name throws
+  // std::logic_error and the first stays.
   void add(const TypeInfo& type);
   const TypeInfo* find(std::string_view name) const;
   std::vector<const TypeInfo*> all() const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/core/assert.h"
+#include "engine/core/guarded.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 
@@ -24,13 +26,7 @@ World::~World() {
 
 template <class F>
 void World::guarded(Component& c, const char* hook, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    logError(c.type().name + "." + hook + " on '" + c.object().path() + "' failed: " + e.what());
-  } catch (...) {
-    logError(c.type().name + "." + hook + " on '" + c.object().path() + "' failed");
-  }
+  guardedCall(Module::Core, [&] { return c.hookCallName(hook); }, std::forward<F>(f));
 }
 
 // ---------------------------------------------------------------- frame
@@ -128,7 +124,7 @@ void World::endOfFrame() {
     auto scene = source_ ? source_->build(r.name, [](float) {}, error) : nullptr;
     if (!source_) error = "no scene source";
     if (!scene) {
-      logError("cannot load scene '" + r.name + "': " + error);
+      logError(Module::Core, "cannot load scene '" + r.name + "': " + error);
       continue;
     }
     replaceScene(std::move(scene));
@@ -227,6 +223,7 @@ void World::destroy(Component& component, float delaySeconds) {
 
 void World::destroyNow(Component& c) {
   if (c.destroying_) return;
+  HV_ASSERT_MSG(c.object_, "destroying a component that belongs to no object");
   SceneObject& o = *c.object_;
   if (c.live_) disableComponent(c);
   c.destroying_ = true;
@@ -441,7 +438,7 @@ void World::runInvokes() {
     if (!c || c->destroying_) continue;
     std::string error;
     guarded(*c, p.method.c_str(), [&] { error = callMethod(*c, p.method, MethodArg{}); });
-    if (!error.empty()) logError("delayed call on '" + c->object().path() + "': " + error);
+    if (!error.empty()) logError(Module::Core, "delayed call on '" + c->object().path() + "': " + error);
   }
 }
 

@@ -27,7 +27,7 @@ void World::loadScene(std::string_view name) {
 void World::loadScene(int buildIndex) {
   std::string name = nameOfIndex(buildIndex);
   if (name.empty()) {
-    logError("cannot load scene with build index " + std::to_string(buildIndex) + ": there are " +
+    logError(Module::Core, "cannot load scene with build index " + std::to_string(buildIndex) + ": there are " +
              std::to_string(buildOrder_.size()) + " scenes in the build");
     return;
   }
@@ -39,7 +39,7 @@ std::shared_ptr<AsyncOperation> World::loadSceneAsync(std::string_view name) {
   op->sceneName_ = std::string(name);
   if (!source_) {
     op->fail("no scene source");
-    logError("cannot load scene '" + op->sceneName_ + "': no scene source");
+    logError(Module::Core, "cannot load scene '" + op->sceneName_ + "': no scene source");
     return op;
   }
   supersedeAsyncLoad(name);
@@ -96,7 +96,7 @@ std::shared_ptr<AsyncOperation> World::loadSceneAsync(int buildIndex) {
   if (name.empty()) {
     auto op = std::make_shared<AsyncOperation>();
     op->fail("no scene with build index " + std::to_string(buildIndex));
-    logError("cannot load scene: " + op->error_);
+    logError(Module::Core, "cannot load scene: " + op->error_);
     return op;
   }
   return loadSceneAsync(name);
@@ -117,7 +117,7 @@ void World::pollAsyncLoads() {
     std::shared_ptr<AsyncOperation> op = std::move(async_);
     async_.reset();
     op->fail("no scene source");
-    logError("cannot load scene '" + op->sceneName_ + "': no scene source");
+    logError(Module::Core, "cannot load scene '" + op->sceneName_ + "': no scene source");
   }
   startLoader();
   if (!async_ || async_ == building_ || !async_->built_) return;
@@ -129,7 +129,7 @@ void World::pollAsyncLoads() {
     if (!op->result_) {
       op->failed_ = true;
       op->done_ = true;
-      logError("cannot load scene '" + op->sceneName_ + "': " + op->error_);
+      logError(Module::Core, "cannot load scene '" + op->sceneName_ + "': " + op->error_);
     } else if (op->allowSceneActivation) {
       scene = std::move(op->result_);
     }
@@ -141,7 +141,7 @@ void World::pollAsyncLoads() {
   if (!scene) {
     // Held back, and the world holds the only handle: nobody can ever allow it.
     if (op.use_count() == 2) {
-      logWarning("the load of scene '" + op->sceneName_ +
+      logWarning(Module::Core, "the load of scene '" + op->sceneName_ +
                  "' was held back and no one holds it any more; its scene is released");
       async_.reset();
     }
@@ -159,7 +159,7 @@ bool World::loadSceneNow(std::string_view name) {
   auto scene = source_ ? source_->build(name, [](float) {}, error) : nullptr;
   if (!source_) error = "no scene source";
   if (!scene) {
-    logError("cannot load scene '" + std::string(name) + "': " + error);
+    logError(Module::Core, "cannot load scene '" + std::string(name) + "': " + error);
     return false;
   }
   replaceScene(std::move(scene));
@@ -196,7 +196,8 @@ void World::replaceScene(std::unique_ptr<Scene> next) {
 void World::keepAcrossLoads(SceneObject& object) {
   SceneObject* root = &object;
   while (root->parent()) root = root->parent();
-  if (root != &object) logWarning("'" + object.path() + "' is not a root object; its root is kept instead");
+  if (root != &object)
+    logWarning(Module::Core, "'" + object.path() + "' is not a root object; its root is kept instead");
   if (!current_) return;
   auto it = std::find_if(current_->roots.begin(), current_->roots.end(), [&](auto& p) { return p.get() == root; });
   if (it == current_->roots.end()) return;  // already kept

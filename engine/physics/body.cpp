@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/reflect.h"
 #include "engine/physics/physics_internal.h"
 
 namespace hv {
 
 using physics_detail::BodySlot;
-using physics_detail::toBt;
-using physics_detail::toGlm;
 
 namespace {
 
@@ -35,8 +34,8 @@ void BodySlot::create() {
   rigid = std::make_unique<btRigidBody>(info);
   rigid->setUserPointer(this);
   rigid->setUserIndex(kBodyObject);
-  rigid->setLinearVelocity(toBt(velocity));
-  rigid->setAngularVelocity(toBt(angularVelocity));
+  rigid->setLinearVelocity(toBullet(velocity));
+  rigid->setAngularVelocity(toBullet(angularVelocity));
   body->applyMotionSettings();
 }
 
@@ -93,7 +92,7 @@ void Body::applyMotionSettings() {
   // The flag keeps Bullet from putting world gravity back when the body is re-added.
   if (useGravity_ && !kinematic_) {
     r.setFlags(r.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
-    r.setGravity(slot_->system ? toBt(slot_->system->gravity()) : btVector3(0, -9.81f, 0));
+    r.setGravity(slot_->system ? toBullet(slot_->system->gravity()) : btVector3(0, -9.81f, 0));
   } else {
     r.setFlags(r.getFlags() | BT_DISABLE_WORLD_GRAVITY);
     r.setGravity(btVector3(0, 0, 0));
@@ -102,7 +101,7 @@ void Body::applyMotionSettings() {
 }
 
 glm::vec3 Body::velocity() const {
-  return slot_->rigid ? toGlm(slot_->rigid->getLinearVelocity()) : slot_->velocity;
+  return slot_->rigid ? fromBullet(slot_->rigid->getLinearVelocity()) : slot_->velocity;
 }
 
 void Body::setVelocity(glm::vec3 v) {
@@ -111,12 +110,12 @@ void Body::setVelocity(glm::vec3 v) {
     slot_->velocity = v;
     return;
   }
-  slot_->rigid->setLinearVelocity(toBt(v));
+  slot_->rigid->setLinearVelocity(toBullet(v));
   slot_->rigid->activate(true);
 }
 
 glm::vec3 Body::angularVelocity() const {
-  return slot_->rigid ? toGlm(slot_->rigid->getAngularVelocity()) : slot_->angularVelocity;
+  return slot_->rigid ? fromBullet(slot_->rigid->getAngularVelocity()) : slot_->angularVelocity;
 }
 
 void Body::setAngularVelocity(glm::vec3 w) {
@@ -125,20 +124,20 @@ void Body::setAngularVelocity(glm::vec3 w) {
     slot_->angularVelocity = w;
     return;
   }
-  slot_->rigid->setAngularVelocity(toBt(w));
+  slot_->rigid->setAngularVelocity(toBullet(w));
   slot_->rigid->activate(true);
 }
 
 glm::vec3 Body::pointVelocity(glm::vec3 worldPoint) const {
   if (!slot_->rigid) return slot_->velocity;
   const btRigidBody& r = *slot_->rigid;
-  return toGlm(r.getVelocityInLocalPoint(toBt(worldPoint) - r.getCenterOfMassPosition()));
+  return fromBullet(r.getVelocityInLocalPoint(toBullet(worldPoint) - r.getCenterOfMassPosition()));
 }
 
 void Body::addForce(glm::vec3 force, ForceMode mode) {
   if (kinematic_ || !slot_->rigid) return;
   btRigidBody& r = *slot_->rigid;
-  btVector3 f = toBt(force);
+  btVector3 f = toBullet(force);
   switch (mode) {
     case ForceMode::Force: r.applyCentralForce(f); break;
     case ForceMode::Acceleration: r.applyCentralForce(f * mass_); break;
@@ -151,8 +150,8 @@ void Body::addForce(glm::vec3 force, ForceMode mode) {
 void Body::addForceAtPosition(glm::vec3 force, glm::vec3 worldPoint, ForceMode mode) {
   if (kinematic_ || !slot_->rigid) return;
   btRigidBody& r = *slot_->rigid;
-  btVector3 f = toBt(force);
-  btVector3 rel = toBt(worldPoint) - r.getCenterOfMassPosition();
+  btVector3 f = toBullet(force);
+  btVector3 rel = toBullet(worldPoint) - r.getCenterOfMassPosition();
   switch (mode) {
     case ForceMode::Force: r.applyForce(f, rel); break;
     case ForceMode::Acceleration: r.applyForce(f * mass_, rel); break;
@@ -165,7 +164,7 @@ void Body::addForceAtPosition(glm::vec3 force, glm::vec3 worldPoint, ForceMode m
 void Body::addTorque(glm::vec3 torque, ForceMode mode) {
   if (kinematic_ || !slot_->rigid) return;
   btRigidBody& r = *slot_->rigid;
-  btVector3 t = toBt(torque);
+  btVector3 t = toBullet(torque);
   const btMatrix3x3& invInertia = r.getInvInertiaTensorWorld();
   bool canInvert = std::abs(invInertia.determinant()) > 1e-12f;
   switch (mode) {

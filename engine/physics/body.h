@@ -11,7 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <memory>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 class btRigidBody;
 

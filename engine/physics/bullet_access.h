@@ -8,20 +8,13 @@
 //   w->addAction(&vehicle);   // and removeAction before the body leaves
 #include <btBulletDynamicsCommon.h>
 
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
-
 #include "engine/physics/body.h"
+#include "engine/physics/bullet_convert.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision_groups.h"
 #include "engine/physics/physics_system.h"
 
 namespace hv {
-
-inline btVector3 toBullet(glm::vec3 v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 fromBullet(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion toBullet(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline glm::quat fromBullet(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
 
 // The collider a Bullet object stands for (`child`: the compound child index of
 // a body, as in btManifoldPoint::m_index0/1 or a ray's triangle index); nullptr

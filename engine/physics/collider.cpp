@@ -1,5 +1,6 @@
 #include "engine/physics/collider.h"
 
+#include "engine/core/reflect.h"
 #include "engine/physics/physics_internal.h"
 
 namespace hv {

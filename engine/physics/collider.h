@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv {
 

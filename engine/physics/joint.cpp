@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_internal.h"
 
@@ -10,7 +11,6 @@ namespace hv {
 
 using physics_detail::BodySlot;
 using physics_detail::JointSlot;
-using physics_detail::toBt;
 
 namespace {
 
@@ -85,10 +85,10 @@ void attachJoints(PhysicsSystem::Impl& im) {
     if (s->measuredA != a || s->measuredB != b) {
       const Transform& t = j.transform();
       glm::vec3 axis = unitOr(t.rotation() * unitOr(j.localAxis(), {0, 1, 0}), {0, 1, 0});
-      btVector3 z = toBt(axis), x, y;
+      btVector3 z = toBullet(axis), x, y;
       btPlaneSpace1(z, x, y);
       btTransform frame(btMatrix3x3(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z()),
-                        toBt(t.transformPoint(j.anchor())));
+                        toBullet(t.transformPoint(j.anchor())));
       s->inA = a->rigid->getWorldTransform().inverse() * frame;
       s->inB = b->rigid->getWorldTransform().inverse() * frame;
       s->measuredA = a;

@@ -12,7 +12,7 @@
 #include <glm/glm.hpp>
 #include <memory>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 class btRigidBody;
 class btTransform;

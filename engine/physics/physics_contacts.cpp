@@ -2,7 +2,7 @@
 #include <limits>
 #include <string>
 
-#include "engine/core/log.h"
+#include "engine/core/guarded.h"
 #include "engine/core/scene.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_internal.h"
@@ -61,7 +61,7 @@ const char* hookName(EventKind k) {
 }
 
 void call(Component& c, Event& e, Collider& other) {
-  try {
+  guardedCall(Module::Physics, [&] { return c.hookCallName(hookName(e.kind)); }, [&] {
     switch (e.kind) {
       case EventKind::Enter: c.onTriggerEnter(other); break;
       case EventKind::Stay: c.onTriggerStay(other); break;
@@ -75,11 +75,7 @@ void call(Component& c, Event& e, Collider& other) {
         break;
       }
     }
-  } catch (const std::exception& ex) {
-    logError(c.type().name + "." + hookName(e.kind) + " on '" + c.object().path() + "' failed: " + ex.what());
-  } catch (...) {
-    logError(c.type().name + "." + hookName(e.kind) + " on '" + c.object().path() + "' failed");
-  }
+  });
 }
 
 // To every active component of the collider's object and of its body's object,
@@ -165,9 +161,9 @@ void updateContacts(PhysicsSystem::Impl& im) {
       cand.contact.impulse += p.getAppliedImpulse();
       if (p.getDistance() < cand.minDistance) {
         cand.minDistance = p.getDistance();
-        cand.contact.point = toGlm((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+        cand.contact.point = fromBullet((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
         // Bullet's normal points from body 1 towards body 0.
-        cand.contact.normalTowardsA = toGlm(swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
+        cand.contact.normalTowardsA = fromBullet(swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
       }
     }
   }
@@ -188,8 +184,8 @@ void updateContacts(PhysicsSystem::Impl& im) {
     Event ea{kind, st.a->collider, st.b->collider, bodyObjectOf(st.a), st.b->owner ? st.b->owner->body : nullptr, {}};
     Event eb{kind, st.b->collider, st.a->collider, bodyObjectOf(st.b), st.a->owner ? st.a->owner->body : nullptr, {}};
     if (contact) {
-      btVector3 point = toBt(contact->point);
-      glm::vec3 relative = toGlm(velocityAt(st.b, point) - velocityAt(st.a, point));
+      btVector3 point = toBullet(contact->point);
+      glm::vec3 relative = fromBullet(velocityAt(st.b, point) - velocityAt(st.a, point));
       ea.data.point = eb.data.point = contact->point;
       ea.data.normal = contact->normalTowardsA;
       eb.data.normal = -contact->normalTowardsA;

@@ -10,16 +10,12 @@
 
 #include "engine/core/ref.h"
 #include "engine/physics/body.h"
+#include "engine/physics/bullet_convert.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/physics_system.h"
 
 namespace hv::physics_detail {
-
-inline btVector3 toBt(glm::vec3 v) { return {v.x, v.y, v.z}; }
-inline glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline btQuaternion toBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline glm::quat toGlm(const btQuaternion& q) { return glm::quat(q.w(), q.x(), q.y(), q.z()); }
 
 // btCollisionObject::getUserIndex() tells what getUserPointer() points at.
 enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };

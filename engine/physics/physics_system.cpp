@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/assert.h"
 #include "engine/core/scene_object.h"
 #include "engine/physics/physics_internal.h"
 
@@ -31,11 +32,11 @@ bool samePose(const btTransform& a, const btTransform& b) {
          std::abs(std::abs(a.getRotation().dot(b.getRotation())) - 1.0f) < 1e-7f;
 }
 
-btTransform objectPose(const Transform& t) { return btTransform(toBt(t.rotation()), toBt(t.position())); }
+btTransform objectPose(const Transform& t) { return btTransform(toBullet(t.rotation()), toBullet(t.position())); }
 
 btTransform colliderPose(const Collider& c) {
   const Transform& t = c.transform();
-  return btTransform(toBt(t.rotation()), toBt(t.transformPoint(c.center())));
+  return btTransform(toBullet(t.rotation()), toBullet(t.transformPoint(c.center())));
 }
 
 std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& s, glm::vec3 scale) {
@@ -59,7 +60,7 @@ std::unique_ptr<btCollisionShape> makeShape(const ColliderShape& s, glm::vec3 sc
     case ColliderShape::Box:
     default: {
       glm::vec3 half = glm::max(glm::abs(s.size) * a * 0.5f, glm::vec3(kMinExtent));
-      return std::make_unique<btBoxShape>(toBt(half));  // keeps its margin inside thin boxes
+      return std::make_unique<btBoxShape>(toBullet(half));  // keeps its margin inside thin boxes
     }
   }
 }
@@ -134,10 +135,10 @@ PhysicsSystem& PhysicsSystem::of(World& world) {
 
 btDiscreteDynamicsWorld* PhysicsSystem::dynamicsWorld() const { return &impl_->world; }
 
-glm::vec3 PhysicsSystem::gravity() const { return toGlm(impl_->world.getGravity()); }
+glm::vec3 PhysicsSystem::gravity() const { return fromBullet(impl_->world.getGravity()); }
 
 void PhysicsSystem::setGravity(glm::vec3 g) {
-  impl_->world.setGravity(toBt(g));
+  impl_->world.setGravity(toBullet(g));
   for (BodySlot* b : impl_->bodies) b->body->applyMotionSettings();
 }
 
@@ -312,7 +313,8 @@ void PhysicsSystem::removeCollider(Collider& c) {
   ColliderSlot& s = *c.physicsSlot();
   if (s.system != this) return;
   unplace(*impl_, s);
-  std::erase(impl_->colliders, &s);
+  const size_t listed = std::erase(impl_->colliders, &s);
+  HV_ASSERT_MSG(listed == 1, "a registered collider is listed once");
   s.system = nullptr;
   flushRebuilds(*impl_);
   s.shape.reset();
@@ -357,7 +359,8 @@ void PhysicsSystem::removeBody(Body& b) {
   if (s.inWorld) impl_->world.removeRigidBody(s.rigid.get());
   s.inWorld = false;
   s.needsRebuild = false;
-  std::erase(impl_->bodies, &s);
+  const size_t listed = std::erase(impl_->bodies, &s);
+  HV_ASSERT_MSG(listed == 1, "a registered body is listed once");
   std::erase(impl_->rebuilds, &s);
   s.system = nullptr;
   // What it carried becomes static, or rides on a body further up.
@@ -376,7 +379,8 @@ void PhysicsSystem::forgetCollider(Collider& c) {
   if (s.system != this) return;
   s.silent = true;
   unplace(*impl_, s);  // its body is rebuilt at the next sync
-  std::erase(impl_->colliders, &s);
+  const size_t listed = std::erase(impl_->colliders, &s);
+  HV_ASSERT_MSG(listed == 1, "a registered collider is listed once");
   s.system = nullptr;
   endPairs(*impl_, s);
 }
@@ -387,7 +391,8 @@ void PhysicsSystem::forgetBody(Body& b) {
   detachJoints(*impl_, s, true);
   if (s.inWorld) impl_->world.removeRigidBody(s.rigid.get());
   s.inWorld = false;
-  std::erase(impl_->bodies, &s);
+  const size_t listed = std::erase(impl_->bodies, &s);
+  HV_ASSERT_MSG(listed == 1, "a registered body is listed once");
   std::erase(impl_->rebuilds, &s);
   s.system = nullptr;
   for (ColliderSlot* c : impl_->colliders)
@@ -485,7 +490,7 @@ void PhysicsSystem::fixedStep(World&, float dt) {
   });
   for (BodySlot* b : moved) {
     const btTransform& pose = b->rigid->getWorldTransform();
-    b->body->transform().setPositionAndRotation(toGlm(pose.getOrigin()), toGlm(pose.getRotation()));
+    b->body->transform().setPositionAndRotation(fromBullet(pose.getOrigin()), fromBullet(pose.getRotation()));
   }
   for (BodySlot* b : moved) b->version = b->body->transform().version();
 
@@ -506,17 +511,17 @@ bool PhysicsSystem::raycast(glm::vec3 from, glm::vec3 to, RaycastHit& hit, int m
       child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
       return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
-  } cb(toBt(from), toBt(to));
+  } cb(toBullet(from), toBullet(to));
   cb.m_collisionFilterMask = mask;
-  impl_->world.rayTest(toBt(from), toBt(to), cb);
+  impl_->world.rayTest(toBullet(from), toBullet(to), cb);
   if (!cb.hasHit()) return false;
   ColliderSlot* s = colliderOfObject(cb.m_collisionObject, cb.child);
   if (!s) return false;
   hit.collider = s->collider;
   hit.object = &s->collider->object();
   hit.body = s->owner ? s->owner->body : nullptr;
-  hit.point = toGlm(cb.m_hitPointWorld);
-  hit.normal = toGlm(cb.m_hitNormalWorld.normalized());
+  hit.point = fromBullet(cb.m_hitPointWorld);
+  hit.normal = fromBullet(cb.m_hitNormalWorld.normalized());
   hit.fraction = cb.m_closestHitFraction;
   hit.distance = cb.m_closestHitFraction * glm::length(to - from);
   return true;

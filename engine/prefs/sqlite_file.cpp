@@ -159,7 +159,8 @@ bool checkAndLoad(Connection& c, const fs::path& file, bool tableMayBeMissing, S
   }
   int skipped = loadRows(all.get(), c.values, rc);
   if (rc != SQLITE_OK) return c.failFromDb(rc), false;
-  if (skipped > 0) logWarning("prefs: ignored " + std::to_string(skipped) + " unreadable row(s) in " + file.string());
+  if (skipped > 0)
+    logWarning(Module::Prefs, "ignored " + std::to_string(skipped) + " unreadable row(s) in " + file.string());
   return true;
 }
 
@@ -200,7 +201,7 @@ void connectForWriting(Connection& c, const fs::path& file) {
   std::string mode;
   if ((rc = queryText(raw, "PRAGMA journal_mode=WAL", mode)) != SQLITE_OK) return c.failFromDb(rc);
   if (mode != "wal")
-    logWarning("prefs: " + file.string() + " stays in journal mode '" + mode + "'; writes will be slower");
+    logWarning(Module::Prefs, file.string() + " stays in journal mode '" + mode + "'; writes will be slower");
   if ((rc = sqlite3_exec(raw, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr)) != SQLITE_OK)
     return c.failFromDb(rc);
   if (!hasTable) {
@@ -211,7 +212,7 @@ void connectForWriting(Connection& c, const fs::path& file) {
     int skipped = loadRows(select.get(), c.values, rc);
     if (rc != SQLITE_OK) return c.failFromDb(rc);
     if (skipped > 0)
-      logWarning("prefs: ignored " + std::to_string(skipped) + " unreadable row(s) in " + file.string());
+      logWarning(Module::Prefs, "ignored " + std::to_string(skipped) + " unreadable row(s) in " + file.string());
   }
   sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 }

@@ -43,7 +43,7 @@ public:
   ~SqlitePreferences() override {
     if (unsaved_.empty() || !db_) return;
     if (!saveUnsaved())
-      logError("prefs: " + std::to_string(unsaved_.size()) + " value(s) never reached " + file_.string());
+      logError(Module::Prefs, std::to_string(unsaved_.size()) + " value(s) never reached " + file_.string());
   }
 
   bool flush() override { return unsaved_.empty() || (db_ && saveUnsaved()); }
@@ -96,9 +96,9 @@ private:
     if (db_ == nullptr) return false;  // the file was given up; that was logged
     error_ = cause;
     const size_t before = unsaved_.size() > changed.size() ? unsaved_.size() - changed.size() : 0;
-    logError("prefs: could not save " + keyList(changed) + " to " + file_.string() + ": " + cause +
-             (before > 0 ? " (with " + std::to_string(before) + " value(s) unsaved before)" : "") +
-             "; keeping it in memory until writes work again");
+    logError(Module::Prefs, "could not save " + keyList(changed) + " to " + file_.string() + ": " + cause +
+                                (before > 0 ? " (with " + std::to_string(before) + " value(s) unsaved before)" : "") +
+                                "; keeping it in memory until writes work again");
     return false;
   }
 
@@ -124,7 +124,7 @@ private:
     // Moved aside as it is: closing must not fold its WAL into a damaged file.
     sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     db_.reset();
-    const std::string head = "prefs: " + file_.string() + " cannot take writes (" + cause + ")";
+    const std::string head = file_.string() + " cannot take writes (" + cause + ")";
     std::string why;
     std::optional<fs::path> moved = moveAside(file_, why);
     if (!moved) return giveUp(head + " and " + why);
@@ -139,16 +139,16 @@ private:
       return giveUp(head + "; moved it to " + moved->string() + " but the new one fails too: " + again);
     unsaved_.clear();
     error_.clear();
-    logError(head + "; moved it to " + moved->string() + " and saved all " + std::to_string(all.size()) +
-             " values to a new one");
+    logError(Module::Prefs, head + "; moved it to " + moved->string() + " and saved all " +
+                                std::to_string(all.size()) + " values to a new one");
     return true;
   }
 
   bool giveUp(const std::string& line) {
     upsert_.reset();
     db_.reset();
-    error_ = line.substr(std::string("prefs: ").size());
-    logError(line + "; progress cannot be saved, keeping it in memory for this run");
+    error_ = line;
+    logError(Module::Prefs, line + "; progress cannot be saved, keeping it in memory for this run");
     return false;
   }
 
@@ -165,7 +165,7 @@ private:
 // Nothing reaches the disk for this run; the values are what could be read.
 std::unique_ptr<Preferences> cannotSave(const fs::path& file, PrefTable values, const std::string& why,
                                         const std::string& found = "") {
-  logError("prefs: " + why + found + "; keeping preferences in memory for this run");
+  logError(Module::Prefs, why + found + "; keeping preferences in memory for this run");
   return std::make_unique<SqlitePreferences>(file, std::move(values), why);
 }
 
@@ -231,8 +231,8 @@ std::unique_ptr<Preferences> openSqlitePreferences(const fs::path& file) {
   std::string why;
   std::optional<fs::path> moved = moveAside(file, why);
   if (!moved) return cannotSave(file, {}, file.string() + " is unreadable (" + problem + ") and " + why);
-  logError("prefs: " + file.string() + " is unreadable (" + problem + "); moved it to " + moved->string() +
-           " and starting empty");
+  logError(Module::Prefs, file.string() + " is unreadable (" + problem + "); moved it to " + moved->string() +
+                              " and starting empty");
 
   Connection fresh = connect(file, OpenFor::Writing);
   if (!fresh.ok()) return cannotSave(file, {}, "cannot create " + file.string() + ": " + fresh.error);

@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace hv {

@@ -4,7 +4,7 @@
 // draws (the first in hierarchy order on a tie).
 #include <glm/glm.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv {
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/core/reflect.h"
+
 namespace hv {
 
 void Codec<Material>::read(Material& m, const nlohmann::json& j, RefContext& c) {

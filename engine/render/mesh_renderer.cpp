@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "engine/core/reflect.h"
+
 namespace hv {
 
 namespace {

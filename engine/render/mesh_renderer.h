@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/render/material.h"
 
 namespace hv {

@@ -16,18 +16,16 @@
 
 namespace hv {
 
-bool readPng(const std::string& path, RgbaImage& out, std::string& error) {
+Result<RgbaImage> readPng(const std::string& path) {
   int w = 0, h = 0, channels = 0;
   unsigned char* pixels = stbi_load(path.c_str(), &w, &h, &channels, 4);
-  if (!pixels) {
-    error = stbi_failure_reason();
-    return false;
-  }
+  if (!pixels) return Failure{stbi_failure_reason()};
+  RgbaImage out;
   out.width = w;
   out.height = h;
   out.pixels.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
   stbi_image_free(pixels);
-  return true;
+  return out;
 }
 
 bool writePng(const std::string& path, const RgbaImage& image) {

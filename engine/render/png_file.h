@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/result.h"
+
 namespace hv {
 
 struct RgbaImage {
@@ -13,8 +15,8 @@ struct RgbaImage {
   std::vector<uint8_t> pixels;  // width * height * 4, top row first
 };
 
-// False and `error` set when the file is missing or not a PNG.
-bool readPng(const std::string& path, RgbaImage& out, std::string& error);
+// A failure when the file is missing or not a PNG.
+Result<RgbaImage> readPng(const std::string& path);
 // False when the file cannot be written or the sizes do not match the pixels.
 bool writePng(const std::string& path, const RgbaImage& image);
 

@@ -4,7 +4,7 @@
 // hierarchy order sets them; without one a bright farm day holds.
 #include <glm/glm.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv {
 

@@ -37,7 +37,7 @@ size_t TextCache::KeyHash::operator()(const Key& k) const {
 
 TextCache::TextCache(FontFiles fonts, int keepFrames) : files_(std::move(fonts)), keepFrames_(std::max(keepFrames, 1)) {
   if (TTF_Init() != 0) {
-    logError(std::string("text cannot be drawn, SDL_ttf did not start: ") + TTF_GetError());
+    logError(Module::Render, std::string("text cannot be drawn, SDL_ttf did not start: ") + TTF_GetError());
     fontMissing_ = true;
     return;
   }
@@ -66,11 +66,11 @@ TTF_Font* TextCache::font(int pixelSize, bool bold) {
   TTF_Font* f = path.empty() ? nullptr : TTF_OpenFont(path.c_str(), pixelSize);
   if (!f) {
     if (bold) {
-      logWarning("no bold font at '" + path + "', using the regular face");
+      logWarning(Module::Render, "no bold font at '" + path + "', using the regular face");
       boldMissing_ = true;
       return font(pixelSize, false);
     }
-    logError("no font at '" + path + "' (" + TTF_GetError() + "): text is not drawn");
+    logError(Module::Render, "no font at '" + path + "' (" + TTF_GetError() + "): text is not drawn");
     fontMissing_ = true;
     return nullptr;
   }
@@ -98,8 +98,9 @@ TextCache::Texture TextCache::render(const Key& key) {
   if (!rgba) return {};
   Texture t;
   if (rgba->w > maxTextureSize_ || rgba->h > maxTextureSize_) {
-    if (!tooBigWarned_) logWarning("a text of " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) +
-                                   " pixels is too big for a texture and is not drawn");
+    if (!tooBigWarned_)
+      logWarning(Module::Render, "a text of " + std::to_string(rgba->w) + "x" + std::to_string(rgba->h) +
+                                     " pixels is too big for a texture and is not drawn");
     tooBigWarned_ = true;
     SDL_FreeSurface(rgba);
     return t;

@@ -25,15 +25,15 @@ const TextureCache::Texture& TextureCache::get(const Resources& resources, const
   Texture& t = textures_[name];
   auto path = resources.resolve(name);
   if (!path) {
-    logWarning("no texture '" + name + "' in the resources");
+    logWarning(Module::Render, "no texture '" + name + "' in the resources");
     return t;
   }
-  RgbaImage image;
-  std::string error;
-  if (!readPng(path->string(), image, error)) {
-    logWarning("texture '" + name + "' is not a readable PNG: " + error);
+  Result<RgbaImage> read = readPng(path->string());
+  if (!read) {
+    logWarning(Module::Render, "texture '" + name + "' is not a readable PNG: " + read.error());
     return t;
   }
+  const RgbaImage& image = *read;
   const int w = image.width, h = image.height;
   // GL's rows go bottom-up.
   std::vector<uint8_t> pixels(image.pixels.size());

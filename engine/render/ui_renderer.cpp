@@ -20,7 +20,6 @@ namespace {
 constexpr float kCorner = 10.0f;
 constexpr float kButtonEdge = 5.0f;
 constexpr float kPressDepth = 3.0f;
-constexpr int kBoldFrom = 40;
 // A light label's shadow drops by this share of its pixel size.
 constexpr float kTextShadow = 0.05f;
 

@@ -38,6 +38,9 @@ namespace hv {
 
 class TextureCache;
 
+// Text of this fontSize (UI units) and larger is drawn in the bold face.
+inline constexpr int kBoldFrom = 40;
+
 class UiRenderer {
 public:
   struct Stats {

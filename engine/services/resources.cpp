@@ -7,6 +7,19 @@ namespace hv {
 
 namespace fs = std::filesystem;
 
+std::string readFile(const fs::path& path, std::string& out, std::size_t maxBytes) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return fs::exists(path, ec) ? "not a regular file" : "cannot read the file";
+  if (fs::file_size(path, ec) > maxBytes) return "larger than " + std::to_string(maxBytes >> 20) + " MB";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "cannot read the file";
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return "cannot read the file";
+  out = ss.str();
+  return {};
+}
+
 bool Resources::isSafeName(std::string_view name) {
   if (name.empty() || name.front() == '/' || name.back() == '/') return false;
   for (char c : name)
@@ -46,11 +59,9 @@ std::optional<fs::path> Resources::resolve(std::string_view name) const {
 std::optional<std::string> Resources::loadText(std::string_view name) const {
   auto p = resolve(name);
   if (!p) return std::nullopt;
-  std::ifstream in(*p, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  std::string text;
+  if (!readFile(*p, text).empty()) return std::nullopt;
+  return text;
 }
 
 }  // namespace hv

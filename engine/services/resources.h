@@ -2,12 +2,21 @@
 // Resources by name, below one root folder (content/resources). A name is a
 // relative path of plain segments; it can never reach outside the root, neither
 // by "..", an absolute path, nor a symbolic link.
+#include <cstddef>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace hv {
+
+// The one way the engine reads a whole file: `path` into `out`. Returns what kept
+// it from being read ("not a regular file", "cannot read the file", "larger than
+// N MB"), empty on success; `out` is untouched on failure. Only regular files: a
+// FIFO would block the reader for good.
+std::string readFile(const std::filesystem::path& path, std::string& out,
+                     std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 
 class Resources {
 public:

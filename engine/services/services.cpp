@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/services/android_standins.h"
@@ -40,7 +42,7 @@ void Services::setAndroid(std::unique_ptr<AndroidBridge> bridge) {
 
 bool Services::openUrl(std::string_view url) {
   if (!isWebUrl(url)) {
-    logError("refused to open '" + std::string(url) + "': only http and https addresses are opened");
+    logError(Module::Services, "refused to open '" + std::string(url) + "': only http and https addresses are opened");
     record("openUrlRefused", std::string(url));
     return false;
   }
@@ -55,16 +57,24 @@ void Services::quit() {
 
 void Services::record(std::string kind, std::string detail) { requests_.push_back({std::move(kind), std::move(detail)}); }
 
-bool openUrlWithDesktop(const std::string& url) {
+bool openUrlWith(const std::string& program, const std::string& url) {
   if (!isWebUrl(url)) return false;
   pid_t pid;
-  std::string prog = "xdg-open";
+  std::string prog = program;
   char* argv[] = {prog.data(), const_cast<char*>(url.c_str()), nullptr};
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
-    logWarning("could not start xdg-open for " + url);
+  if (posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    logWarning(Module::Services, "could not start " + program + " for " + url);
     return false;
   }
-  return true;  // not waited for: the browser may keep running
+  // The handler may keep running (a browser); wait for it off the frame so its
+  // exit leaves no zombie behind.
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
 }
+
+bool openUrlWithDesktop(const std::string& url) { return openUrlWith("xdg-open", url); }
 
 }  // namespace hv

@@ -76,7 +76,10 @@ private:
 };
 
 bool isWebUrl(std::string_view url);
-// Starts the desktop's URL handler directly, no shell in between.
+// Starts `program` with the web address as its one argument, no shell in
+// between, and reaps it when it exits; false when refused or not started.
+bool openUrlWith(const std::string& program, const std::string& url);
+// The desktop's URL handler, xdg-open.
 bool openUrlWithDesktop(const std::string& url);
 
 }  // namespace hv

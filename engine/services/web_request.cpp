@@ -142,7 +142,7 @@ std::shared_ptr<WebRequest> WebRequests::get(std::string_view url, float timeout
   world_.services.record("webRequest", op->url_);
   Dispatcher& dispatcher = world_.dispatcher;
   if (!isWebUrl(url)) {
-    logWarning("refused to request '" + op->url_ + "': only http and https addresses are requested");
+    logWarning(Module::Services, "refused to request '" + op->url_ + "': only http and https addresses are requested");
     WebResult refused;
     refused.error = "only http and https addresses are requested";
     // Finished like any other: on the main loop, next frame.

@@ -7,29 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/binding.h"
+#include "engine/core/type.h"
 #include "engine/ui/pointer_events.h"
 
 namespace hv {
-
-struct Binding {
-  Ref<SceneObject> target;
-  std::string component;
-  std::string method;
-  MethodArg arg;
-  Ref<SceneObject> objectArg;  // kept weak; MethodArg holds it only during the call
-
-  // Calls the method; returns an error text, empty on success.
-  std::string call() const;
-};
-
-template <>
-struct Codec<Binding> {
-  static constexpr const char* name = "binding";
-  static void read(Binding& b, const nlohmann::json& j, RefContext& c);
-  static nlohmann::json write(const Binding& b, RefContext& c);
-  static Binding remap(const Binding& b, const RemapFn& f);
-};
 
 class Button : public Component, public PointerHandler {
   HV_TYPE(Button, Component)

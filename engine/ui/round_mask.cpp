@@ -1,5 +1,7 @@
 #include "engine/ui/round_mask.h"
 
+#include "engine/core/reflect.h"
+
 namespace hv {
 
 const TypeInfo& RoundMask::staticType() {

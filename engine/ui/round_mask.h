@@ -4,7 +4,7 @@
 // innermost one clips. Only drawing is clipped: the pointer still reaches the
 // whole rectangles.
 //   {"type": "RoundMask"}
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv {
 

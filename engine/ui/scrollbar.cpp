@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 
 namespace hv {
 
@@ -53,7 +54,7 @@ void Scrollbar::removeListener(int token) {
 
 void Scrollbar::fire() {
   if (firing_ >= kMaxNesting) {
-    logError("scrollbar '" + object().path() + "': onValueChanged keeps changing the value; stopped");
+    logError(Module::Ui, "scrollbar '" + object().path() + "': onValueChanged keeps changing the value; stopped");
     return;
   }
   ++firing_;
@@ -63,7 +64,7 @@ void Scrollbar::fire() {
   const std::string where = object().path();
   for (const auto& b : bindings) {
     std::string error = b.call();
-    if (!error.empty()) logError("scrollbar '" + where + "' onValueChanged: " + error);
+    if (!error.empty()) logError(Module::Ui, "scrollbar '" + where + "' onValueChanged: " + error);
   }
   const float v = value_;
   for (const auto& l : listeners) l.second(v);

@@ -8,11 +8,12 @@
 //    "handleRect": "SlidingArea/Handle",
 //    "onValueChanged": [{"target": "Lever", "component": "GearSlider", "method": "ValueChanged"}]}
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
-#include "engine/core/reflect.h"
-#include "engine/ui/button.h"
+#include "engine/core/binding.h"
+#include "engine/core/type.h"
 #include "engine/ui/pointer_events.h"
 #include "engine/ui/ui_rect.h"
 

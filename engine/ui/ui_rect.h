@@ -3,7 +3,7 @@
 // rectangle by anchors, pivot, position and size; a Canvas at the top.
 #include <glm/glm.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv {
 

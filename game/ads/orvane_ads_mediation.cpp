@@ -1,10 +1,10 @@
 #include "game/ads/orvane_ads_mediation.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_rect.h"
-#include "game/ads/adapters/admob/admob_adapters.h"
 #include "game/ads/base/main_loop.h"
 #include "game/ads/base/network_initialization.h"
 #include "game/ads/logs.h"
@@ -271,11 +271,6 @@ const hv::TypeInfo& OrvaneAdsMediation::staticType() {
                                        .method("OpenIconAdUrl", &OrvaneAdsMediation::OpenIconAdUrl)
                                        .build();
   return info;
-}
-
-void registerAdsTypes() {
-  hv::Registry::global().add(OrvaneAdsMediation::staticType());
-  Adpater::Admob::registerAdmobAdapters();
 }
 
 }  // namespace harvona::Orvane

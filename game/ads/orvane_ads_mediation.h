@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/event.h"
+#include "engine/core/type.h"
 #include "engine/ui/graphic.h"
 #include "game/ads/base/ad_bases.h"
 #include "game/ads/config/ad_sequence.h"
-#include "game/ads/event.h"
 
 namespace harvona::Orvane {
 
@@ -45,8 +45,8 @@ public:
   bool ShowingBanner() const { return isShowingBanner_; }
 
   // Both raised on the main loop, by whichever network produced the result.
-  Event<> OnRewardedAdLoaded;
-  Event<> OnRewardedAdCompleted;
+  hv::Event<> OnRewardedAdLoaded;
+  hv::Event<> OnRewardedAdCompleted;
 
   void ShowBanner(int sceneId);
   void HideBanner();
@@ -109,7 +109,5 @@ private:
   int sceneLoadedToken_ = 0;
   std::vector<Request> requests_;
 };
-
-void registerAdsTypes();
 
 }  // namespace harvona::Orvane

@@ -6,6 +6,7 @@
 #include "engine/anim/animation.h"
 #include "engine/anim/animation_controller.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
@@ -162,14 +163,6 @@ const hv::TypeInfo& checkpointsForArror::staticType() {
   static const hv::TypeInfo info =
       hv::TypeBuilder<checkpointsForArror>("checkpointsForArror").field("checks", &checkpointsForArror::checks).build();
   return info;
-}
-
-void registerLevelRouteTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&forReSpawn::staticType(), &forRemoveArrow::staticType(),
-                                &checkpointsForArror::staticType(), &DirectionArrow::staticType(),
-                                &DrawGimzo::staticType()})
-    r.add(*t);
 }
 
 }  // namespace harvona

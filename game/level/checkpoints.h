@@ -7,7 +7,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace harvona {
 
@@ -63,8 +63,5 @@ class checkpointsForArror : public hv::Component {
 public:
   std::vector<hv::Ref<hv::SceneObject>> checks;
 };
-
-// The checkpoint chain's and the direction arrow's types.
-void registerLevelRouteTypes();
 
 }  // namespace harvona

@@ -1,6 +1,7 @@
 #include "game/level/direction_arrow.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "game/level/checkpoints.h"
 #include "game/level/level_support.h"

@@ -1,5 +1,6 @@
 #include "game/level/driving_controls.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/graphic.h"
 #include "game/level/level_support.h"

@@ -4,7 +4,7 @@
 // handbrake.
 #include <string>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/button.h"
 #include "engine/ui/scrollbar.h"
 

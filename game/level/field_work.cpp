@@ -6,6 +6,7 @@
 
 #include "engine/anim/animation.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
@@ -225,13 +226,6 @@ const hv::TypeInfo& BtnsController::staticType() {
                                        .method("DisableParticles", &BtnsController::DisableParticles)
                                        .build();
   return info;
-}
-
-void registerFieldWorkTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&Manager::staticType(), &PatchTrigger::staticType(),
-                                &FieldAreaProgress::staticType(), &BtnsController::staticType()})
-    r.add(*t);
 }
 
 }  // namespace harvona

@@ -4,7 +4,7 @@
 // and hide the progress bar; the HUD buttons lower and raise the implement.
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/render/material.h"
 #include "engine/ui/graphic.h"
 
@@ -80,7 +80,5 @@ public:
 private:
   void switchParticles(bool on);
 };
-
-void registerFieldWorkTypes();
 
 }  // namespace harvona

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
@@ -181,13 +182,6 @@ void destroy_me::onCollisionEnter(hv::Collision& collision) {
 const hv::TypeInfo& destroy_me::staticType() {
   static const hv::TypeInfo info = hv::TypeBuilder<destroy_me>("destroy_me").build();
   return info;
-}
-
-void registerParkingTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&Parking::staticType(), &TrailerAttachScr::staticType(), &LevelFail::staticType(),
-                                &destroy_me::staticType()})
-    r.add(*t);
 }
 
 }  // namespace harvona

@@ -3,7 +3,7 @@
 // wins the level after the vehicle has stood in it long enough, the hitch that
 // couples the tractor's own trolley, cargo that keeps landing on the ground, and
 // obstacles the vehicle must not touch.
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace harvona {
 
@@ -57,8 +57,5 @@ class destroy_me : public hv::Component {
 public:
   void onCollisionEnter(hv::Collision& collision) override;
 };
-
-// The bay, coupling and failure-contact types.
-void registerParkingTypes();
 
 }  // namespace harvona

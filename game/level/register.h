@@ -2,7 +2,8 @@
 
 namespace harvona {
 
-// The level controller, the vehicle entry and the scripts around them.
+// Registers the level's classes and statics by name (the level controller,
+// the route, the field work, parking, traffic, the minimap); idempotent.
 void registerLevelTypes();
 
 }  // namespace harvona

@@ -1,5 +1,6 @@
 #include "game/level/scenery.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace harvona {
@@ -80,11 +81,6 @@ const hv::TypeInfo& auto_disable::staticType() {
                                        .method("disable_panel", &auto_disable::disable_panel)
                                        .build();
   return info;
-}
-
-void registerSceneryTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&Water::staticType(), &rotating::staticType(), &auto_disable::staticType()}) r.add(*t);
 }
 
 }  // namespace harvona

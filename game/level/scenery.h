@@ -1,7 +1,7 @@
 #pragma once
 // Scenery that moves without touching the outcome: scrolling water, spinning
 // parts, panels that hide themselves after a while.
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/render/mesh_renderer.h"
 
 namespace harvona {
@@ -46,7 +46,5 @@ public:
   void onCreate() override;
   void disable_panel();
 };
-
-void registerSceneryTypes();
 
 }  // namespace harvona

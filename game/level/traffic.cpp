@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform.h"
 #include "engine/physics/body.h"
@@ -86,11 +87,6 @@ const hv::TypeInfo& TransportManager::staticType() {
                                        .field("flag", &TransportManager::flag)
                                        .build();
   return info;
-}
-
-void registerTrafficTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&Traffic::staticType(), &TransportManager::staticType()}) r.add(*t);
 }
 
 }  // namespace harvona

@@ -3,7 +3,7 @@
 // them, and the registry of the level's transport objects.
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 
@@ -57,7 +57,5 @@ public:
 private:
   static hv::Ref<TransportManager> instance_;
 };
-
-void registerTrafficTypes();
 
 }  // namespace harvona

@@ -1,6 +1,7 @@
 #include "game/level/ui_script.h"
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "game/ads/ad_calls.h"
@@ -46,6 +47,11 @@ std::vector<std::string> characters(const std::string& text) {
 void setInteractable(hv::SceneObject* o, bool on) {
   if (!o) return;
   if (auto* b = o->getComponent<hv::Button>()) b->interactable = on;
+}
+
+void setMusicEnabled(hv::World& world, bool on) {
+  if (hv::SceneObject* music = world.find("AudioSource"))
+    if (auto* a = music->getComponent<hv::AudioSource>()) a->setEnabled(on);
 }
 
 }  // namespace
@@ -159,8 +165,7 @@ void UIScript::BtnOk() {
   playClickSound(world());
   world().time.timeScale = 1.0f;
   setActive(objective.get(), false);
-  if (hv::SceneObject* music = world().find("AudioSource"))
-    if (auto* a = music->getComponent<hv::AudioSource>()) a->setEnabled(true);
+  setMusicEnabled(world(), true);
 }
 
 // ---------------------------------------------------------------- outcome
@@ -204,15 +209,6 @@ void UIScript::PauseFunction() {
 }
 
 // ---------------------------------------------------------------- buttons
-
-namespace {
-
-void setMusicEnabled(hv::World& world, bool on) {
-  if (hv::SceneObject* music = world.find("AudioSource"))
-    if (auto* a = music->getComponent<hv::AudioSource>()) a->setEnabled(on);
-}
-
-}  // namespace
 
 void UIScript::Btn_Paused() {
   playClickSound(world());

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/audio/audio_source.h"
-#include "engine/core/reflect.h"
 #include "engine/core/scene.h"
 #include "engine/core/task.h"
+#include "engine/core/type.h"
 #include "engine/ui/graphic.h"
 
 namespace harvona {

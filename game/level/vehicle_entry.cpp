@@ -2,6 +2,7 @@
 
 #include "engine/anim/animation_controller.h"
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "game/level/level_support.h"

@@ -4,7 +4,7 @@
 // controls and frees the tractor.
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace harvona {
 

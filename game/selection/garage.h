@@ -3,7 +3,7 @@
 // browsing, buying with coins and confirming the tractor to drive.
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/graphic.h"
 
 namespace harvona {

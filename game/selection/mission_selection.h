@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/event.h"
 #include "engine/core/task.h"
+#include "engine/core/type.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/scrollbar.h"
-#include "game/ads/event.h"
 
 namespace harvona {
 
@@ -71,7 +71,7 @@ private:
 
   static hv::Ref<MissionSelection> instance_;
   hv::Ref<Orvane::OrvaneAdsMediation> rewardSource_;
-  Event<>::Token subscription_ = 0;
+  hv::Event<>::Token subscription_ = 0;
   bool loading_ = false;
 };
 

@@ -8,7 +8,11 @@ namespace harvona {
 
 void registerSelectionTypes() {
   auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&Garrage::staticType(), &MissionSelection::staticType(), &LevelsScrollbar::staticType()}) r.add(*t);
+  // Garage
+  r.add(Garrage::staticType());
+  // Missions
+  r.add(MissionSelection::staticType());
+  r.add(LevelsScrollbar::staticType());
   hv::Statics::global().addInt("MissionSelection.num", &MissionSelection::num);
 }
 

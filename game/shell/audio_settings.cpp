@@ -1,5 +1,6 @@
 #include "game/shell/audio_settings.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"

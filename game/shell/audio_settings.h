@@ -3,7 +3,7 @@
 // minus buttons, shared by the main menu's settings panel and the level's
 // settings dialog, and a button that plays a sound while held.
 #include "engine/audio/audio_source.h"
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/graphic.h"
 
 namespace harvona {

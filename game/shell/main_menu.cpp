@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/services/android_bridge.h"
 #include "engine/ui/ui_rect.h"

@@ -4,7 +4,7 @@
 // question; and the share button's send intent.
 #include <string>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/graphic.h"
 #include "game/shell/audio_settings.h"
 

@@ -1,11 +1,15 @@
 #include "game/shell/shell.h"
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui_rect.h"
 #include "game/shell/pref_keys.h"
 
 namespace harvona {
+
+using hv::Ref;
+using hv::SceneObject;
 
 void playClickSound(hv::World& world) {
   if (SceneObject* o = world.find("ClickSound"))
@@ -112,20 +116,6 @@ const hv::TypeInfo& Splash::staticType() {
                                        .method("LoadMenu", &Splash::LoadMenu)
                                        .build();
   return info;
-}
-
-void registerShellTypes() {
-  auto& r = hv::Registry::global();
-  r.add(General::staticType());
-  r.add(EnableRespectivePanel::staticType());
-  r.add(Main_Menu::staticType());
-  r.add(ShareApp::staticType());
-  r.add(Sensitivity::staticType());
-  r.add(Sound::staticType());
-  r.add(Splash::staticType());
-  auto& s = hv::Statics::global();
-  s.addInt("General.CurrentLevel", &General::CurrentLevel);
-  s.addInt("EnableRespectivePanel.menuPanelNum", &EnableRespectivePanel::menuPanelNum);
 }
 
 }  // namespace harvona

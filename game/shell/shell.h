@@ -3,21 +3,17 @@
 // the splash with privacy consent. The main menu and the audio settings have
 // headers of their own, included here for the shell's callers.
 #include "engine/anim/animation_controller.h"
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "game/shell/audio_settings.h"
 #include "game/shell/main_menu.h"
 
 namespace harvona {
 
-using hv::Component;
-using hv::Ref;
-using hv::SceneObject;
-
 // Plays the audio source of the scene's "ClickSound" object, if there is one.
 void playClickSound(hv::World& world);
 
 // Shows or hides an object that the content may have left out.
-inline void setActive(SceneObject* o, bool on) {
+inline void setActive(hv::SceneObject* o, bool on) {
   if (o) o->setActive(on);
 }
 
@@ -26,33 +22,33 @@ inline constexpr int kScreenOverlay = 0;
 inline constexpr int kCameraMode = 1;
 void setMenuCanvasMode(hv::World& world, int renderMode);
 
-class General : public Component {
-  HV_TYPE(General, Component)
+class General : public hv::Component {
+  HV_TYPE(General, hv::Component)
 public:
   // The level being played or about to be played, 0..24. Lives for the process.
   static int CurrentLevel;
 };
 
-class EnableRespectivePanel : public Component {
-  HV_TYPE(EnableRespectivePanel, Component)
+class EnableRespectivePanel : public hv::Component {
+  HV_TYPE(EnableRespectivePanel, hv::Component)
 public:
   // Which panel the menu opens on: 2 garage, 3 mission selection, anything else main menu.
   static int menuPanelNum;
 
-  Ref<SceneObject> MenuPanel;
-  Ref<SceneObject> GunSelectionPanel;
-  Ref<SceneObject> MissionSelectionPanel;
+  hv::Ref<hv::SceneObject> MenuPanel;
+  hv::Ref<hv::SceneObject> GunSelectionPanel;
+  hv::Ref<hv::SceneObject> MissionSelectionPanel;
 
   void onCreate() override;
   void onEnable() override;
 };
 
-class Splash : public Component {
-  HV_TYPE(Splash, Component)
+class Splash : public hv::Component {
+  HV_TYPE(Splash, hv::Component)
 public:
   float time = 2.0f;
-  Ref<SceneObject> privacyPanel;
-  Ref<SceneObject> loadingAnim;
+  hv::Ref<hv::SceneObject> privacyPanel;
+  hv::Ref<hv::SceneObject> loadingAnim;
 
   void setPlayerpref();
   void EnablePrivacy();
@@ -64,7 +60,5 @@ public:
 private:
   hv::AnimationController* panelAnimator() const;
 };
-
-void registerShellTypes();
 
 }  // namespace harvona

@@ -5,7 +5,7 @@
 // steered by (relative to this camera) stay put while he walks.
 #include <glm/glm.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv::character {
 

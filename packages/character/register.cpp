@@ -6,8 +6,12 @@
 namespace hv::character {
 
 void registerCharacterTypes() {
-  Registry::global().add(FollowCamera::staticType());
-  registerCharacterControllerTypes();
+  auto& r = Registry::global();
+  // Camera
+  r.add(FollowCamera::staticType());
+  // Walking
+  r.add(TouchStick::staticType());
+  r.add(ThirdPersonCharacter::staticType());
 }
 
 }  // namespace hv::character

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/physics/bullet_access.h"
 #include "engine/ui/ui_rect.h"
@@ -240,12 +241,6 @@ const TypeInfo& ThirdPersonCharacter::staticType() {
                                    .field("animator", &ThirdPersonCharacter::animator)
                                    .build();
   return info;
-}
-
-void registerCharacterControllerTypes() {
-  auto& r = Registry::global();
-  r.add(TouchStick::staticType());
-  r.add(ThirdPersonCharacter::staticType());
 }
 
 }  // namespace hv::character

@@ -12,7 +12,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/anim/animation_controller.h"
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/input/input.h"
 #include "engine/ui/pointer_events.h"
 
@@ -75,7 +75,5 @@ private:
   Gait gait_ = Gait::Idle;
   bool gaitShown_ = false;
 };
-
-void registerCharacterControllerTypes();
 
 }  // namespace hv::character

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace hv::tween {
@@ -33,7 +34,5 @@ const TypeInfo& PositionTween::staticType() {
                                    .build();
   return info;
 }
-
-void registerTweenTypes() { Registry::global().add(PositionTween::staticType()); }
 
 }  // namespace hv::tween

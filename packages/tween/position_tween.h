@@ -7,8 +7,8 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/reflect.h"
-#include "engine/ui/button.h"
+#include "engine/core/binding.h"
+#include "engine/core/type.h"
 
 namespace hv::tween {
 
@@ -29,8 +29,5 @@ private:
   float elapsed_ = 0.0f;
   bool finished_ = false;
 };
-
-// Registers the tween package's component classes by name; idempotent.
-void registerTweenTypes();
 
 }  // namespace hv::tween

@@ -13,7 +13,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/input/input.h"
 
 class btRaycastVehicle;

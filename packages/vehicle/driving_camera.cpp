@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 
 namespace hv::vehicle {
@@ -15,9 +17,19 @@ std::vector<DrivingCamera*>& liveCameras() {
   return list;
 }
 
+// A system only for its lifetime: the provider lives and dies with its world.
+class CameraTargets : public System {
+public:
+  DrivingCamera::TargetProvider provider;
+};
+
 }  // namespace
 
-std::function<SceneObject*()> DrivingCamera::targetProvider;
+void DrivingCamera::setTargetProvider(World& world, TargetProvider provider) {
+  auto* targets = world.system<CameraTargets>();
+  if (!targets) targets = &static_cast<CameraTargets&>(world.addSystem(std::make_unique<CameraTargets>()));
+  targets->provider = std::move(provider);
+}
 
 DrivingCamera* DrivingCamera::active(World& world) {
   auto& list = liveCameras();
@@ -54,8 +66,8 @@ void DrivingCamera::snap() {
 }
 
 void DrivingCamera::onEnable() {
-  if (targetProvider)
-    if (SceneObject* given = targetProvider()) target = given;
+  if (auto* targets = world().system<CameraTargets>(); targets && targets->provider)
+    if (SceneObject* given = targets->provider()) target = given;
   std::erase(liveCameras(), this);
   liveCameras().push_back(this);
   snap();

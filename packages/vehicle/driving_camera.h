@@ -3,14 +3,14 @@
 // target (along the target's heading), eased towards that spot each frame, and
 // looking at the target. Only the object's transform is computed here.
 //
-// The target is taken each time the camera becomes active: from targetProvider
-// when it is set and gives an object, else the `target` field. The car it follows
+// The target is taken each time the camera becomes active: from the world's
+// target provider when it is set and gives an object, else the `target` field. The car it follows
 // while active is the one the keyboard and the on-screen controls drive.
 #include <functional>
 
 #include <glm/glm.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv::vehicle {
 
@@ -18,8 +18,10 @@ class DrivingCamera : public Component {
   HV_TYPE(DrivingCamera, Component)
 public:
   ~DrivingCamera() override;
-  // Set by the game; may give nullptr.
-  static std::function<SceneObject*()> targetProvider;
+  using TargetProvider = std::function<SceneObject*()>;
+  // Set by the game for `world` (each world keeps its own); may give nullptr; an
+  // empty one clears it.
+  static void setTargetProvider(World& world, TargetProvider provider);
   // The most recently enabled live driving camera of `world`.
   static DrivingCamera* active(World& world);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/ui_rect.h"
 
@@ -180,32 +181,27 @@ const TypeInfo& DrivingControl::staticType() {
   return info;
 }
 
-const TypeInfo& PedalButton::staticType() {
-  static const TypeInfo info = TypeBuilder<PedalButton>("PedalButton")
-                                   .field("kind", &PedalButton::kind)
-                                   .field("pressed", &PedalButton::pressed)
-                                   .method("pointer_down", &PedalButton::pointer_down)
-                                   .method("pointer_up", &PedalButton::pointer_up)
+const TypeInfo& PressedControl::staticType() {
+  static const TypeInfo info = TypeBuilder<PressedControl>("PressedControl")
+                                   .field("pressed", &PressedControl::pressed)
+                                   .method("pointer_down", &PressedControl::pointer_down)
+                                   .method("pointer_up", &PressedControl::pointer_up)
                                    .build();
+  return info;
+}
+
+const TypeInfo& PedalButton::staticType() {
+  static const TypeInfo info = TypeBuilder<PedalButton>("PedalButton").field("kind", &PedalButton::kind).build();
   return info;
 }
 
 const TypeInfo& SteerButton::staticType() {
-  static const TypeInfo info = TypeBuilder<SteerButton>("SteerButton")
-                                   .field("side", &SteerButton::side)
-                                   .field("pressed", &SteerButton::pressed)
-                                   .method("pointer_down", &SteerButton::pointer_down)
-                                   .method("pointer_up", &SteerButton::pointer_up)
-                                   .build();
+  static const TypeInfo info = TypeBuilder<SteerButton>("SteerButton").field("side", &SteerButton::side).build();
   return info;
 }
 
 const TypeInfo& HandbrakeButton::staticType() {
-  static const TypeInfo info = TypeBuilder<HandbrakeButton>("HandbrakeButton")
-                                   .field("pressed", &HandbrakeButton::pressed)
-                                   .method("pointer_down", &HandbrakeButton::pointer_down)
-                                   .method("pointer_up", &HandbrakeButton::pointer_up)
-                                   .build();
+  static const TypeInfo info = TypeBuilder<HandbrakeButton>("HandbrakeButton").build();
   return info;
 }
 
@@ -230,14 +226,6 @@ const TypeInfo& DrivingCanvas::staticType() {
                                    .field("joystick", &DrivingCanvas::joystick)
                                    .build();
   return info;
-}
-
-void registerDrivingControlTypes() {
-  auto& r = Registry::global();
-  for (const TypeInfo* t : {&PedalButton::staticType(), &SteerButton::staticType(), &HandbrakeButton::staticType(),
-                            &SteeringWheel::staticType(), &GearIndicator::staticType(), &DrivingCanvas::staticType()})
-    r.add(*t);
-  Statics::global().addInt("ControllerMode.mobileController", &ControllerMode::mobileController);
 }
 
 }  // namespace hv::vehicle

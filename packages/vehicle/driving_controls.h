@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/pointer_events.h"
 #include "packages/vehicle/car_controller.h"
 
@@ -44,47 +44,41 @@ protected:
 // The combined touch input of the live controls of `world`.
 DrivingInput touchDrivingInput(World& world);
 
-class PedalButton : public DrivingControl {
-  HV_TYPE(PedalButton, DrivingControl)
+// A button held down while a pointer presses it; letting go releases it.
+class PressedControl : public DrivingControl {
+  HV_TYPE(PressedControl, DrivingControl)
+public:
+  bool pressed = false;
+
+  void pointer_down() { pressed = true; }
+  void pointer_up() { pressed = false; }
+
+protected:
+  void letGo() override { pressed = false; }
+};
+
+class PedalButton : public PressedControl {
+  HV_TYPE(PedalButton, PressedControl)
 public:
   enum Kind { Throttle = 0, Brake = 1, Reverse = 2 };
   int kind = Throttle;
-  bool pressed = false;
 
-  void pointer_down() { pressed = true; }
-  void pointer_up() { pressed = false; }
   void contribute(DrivingInput& sum) const override;
-
-protected:
-  void letGo() override { pressed = false; }
 };
 
-class SteerButton : public DrivingControl {
-  HV_TYPE(SteerButton, DrivingControl)
+class SteerButton : public PressedControl {
+  HV_TYPE(SteerButton, PressedControl)
 public:
   enum Side { Left = 0, Right = 1 };
   int side = Left;
-  bool pressed = false;
 
-  void pointer_down() { pressed = true; }
-  void pointer_up() { pressed = false; }
   void contribute(DrivingInput& sum) const override;
-
-protected:
-  void letGo() override { pressed = false; }
 };
 
-class HandbrakeButton : public DrivingControl {
-  HV_TYPE(HandbrakeButton, DrivingControl)
+class HandbrakeButton : public PressedControl {
+  HV_TYPE(HandbrakeButton, PressedControl)
 public:
-  bool pressed = false;
-
-  void pointer_down() { pressed = true; }
-  void pointer_up() { pressed = false; }
   void contribute(DrivingInput& sum) const override;
-
-protected:
-  void letGo() override { pressed = false; }
 };
 
 // A wheel turned by dragging: -1 full left .. 1 full right. The pointer that
@@ -153,7 +147,5 @@ public:
   void onDisable() override;
   void onDestroy() override;
 };
-
-void registerDrivingControlTypes();
 
 }  // namespace hv::vehicle

@@ -5,6 +5,8 @@
 
 #include "packages/vehicle/car_controller.h"
 
+#include "engine/core/reflect.h"
+
 namespace hv::vehicle {
 
 float EngineSound::pitchAt(float speedKmh) const {

@@ -5,7 +5,7 @@
 // forwards or backwards alike.
 //   {"type": "EngineSound", "idlePitch": 0.8, "topPitch": 1.6}
 #include "engine/audio/audio_source.h"
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv::vehicle {
 

@@ -10,11 +10,20 @@ namespace hv::vehicle {
 
 void registerVehicleTypes() {
   auto& r = Registry::global();
+  // The car and what it pulls
   r.add(CarController::staticType());
+  r.add(Trailer::staticType());
+  // Camera and sound
   r.add(DrivingCamera::staticType());
   r.add(EngineSound::staticType());
-  r.add(Trailer::staticType());
-  registerDrivingControlTypes();
+  // On-screen controls
+  r.add(PedalButton::staticType());
+  r.add(SteerButton::staticType());
+  r.add(HandbrakeButton::staticType());
+  r.add(SteeringWheel::staticType());
+  r.add(GearIndicator::staticType());
+  r.add(DrivingCanvas::staticType());
+  Statics::global().addInt("ControllerMode.mobileController", &ControllerMode::mobileController);
 }
 
 }  // namespace hv::vehicle

@@ -4,7 +4,7 @@
 // its hitch instead of swinging on about it. On the towed object, beside its
 // Body and Joint; the axle is the object's origin, the hitch the joint's anchor.
 //   {"type": "Trailer"}
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 
 namespace hv::vehicle {
 

@@ -29,10 +29,10 @@ protected:
   double largestColourShare() {
     const std::string file = dataDir + "/frame.png";
     send({{"cmd", "screenshot"}, {"file", file}});
-    hv::RgbaImage image;
-    std::string error;
-    EXPECT_TRUE(hv::readPng(file, image, error)) << file << ": " << error;
-    if (image.pixels.empty()) return 1.0;
+    hv::Result<hv::RgbaImage> read = hv::readPng(file);
+    EXPECT_TRUE(read.ok()) << file << ": " << read.error();
+    if (!read || read->pixels.empty()) return 1.0;
+    const hv::RgbaImage& image = *read;
     const uint8_t* pixels = image.pixels.data();
     std::map<uint32_t, int> counts;
     int most = 0;

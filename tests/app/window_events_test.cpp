@@ -10,6 +10,7 @@
 
 #include "app/window_clock.h"
 #include "engine/audio/audio_source.h"
+#include "engine/core/reflect.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_rect.h"
@@ -501,7 +502,6 @@ TEST(WindowEvents, AGamepadDrivesTheDrivenCar) {
   events.handle(padButton(3, SDL_CONTROLLER_BUTTON_B, true));
   car_rig::steps(w, 2);
   EXPECT_EQ(car.car->input(), (hv::vehicle::DrivingInput{-1, 0, -1, true}));
-  hv::vehicle::DrivingCamera::targetProvider = nullptr;
 }
 
 }  // namespace

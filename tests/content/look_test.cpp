@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/render/text_cache.h"
+#include "engine/render/ui_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_rect.h"
@@ -23,7 +24,7 @@ namespace {
 
 constexpr glm::vec2 kScreen{1280, 720};
 constexpr int kSmallestText = 22;
-constexpr int kBoldFrom = 40;  // where the interface renderer turns to the bold face
+using hv::kBoldFrom;
 
 const char* const kScenes[] = {"Splash", "Menu", "GamePlay"};
 

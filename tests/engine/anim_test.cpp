@@ -5,6 +5,7 @@
 #include "engine/anim/animation.h"
 #include "engine/anim/animation_controller.h"
 #include "engine/content/json_scene_source.h"
+#include "engine/core/reflect.h"
 #include "engine/ui/graphic.h"
 #include "support/test_world.h"
 

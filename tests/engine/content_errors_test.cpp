@@ -40,6 +40,12 @@ std::string copies(int n, const std::string& templ) {
 
 const std::string kMegaName(1 << 20, 'x');
 
+// A scene whose button clicks through `binding`.
+std::string bindingScene(const std::string& binding) {
+  return R"({"objects": [{"name": "Root", "components": [{"type": "Probe"}, {"type": "Button", "onClick": [)" +
+         binding + "]}]}]}";
+}
+
 const BadContent kBad[] = {
     {"Malformed", "{\"objects\": [\n  {\"name\": \"A\"},\n  {\"name\": \"B\",, }\n]}", {"malformed JSON", "line 3"}},
     {"Truncated", R"({"objects": [{"name": "A")", {"malformed JSON"}},
@@ -87,6 +93,26 @@ const BadContent kBad[] = {
      R"({"objects": [{"name": "Root", "components": [{"type": "Probe"}],
          "set": [{"component": "Probe", "field": "counter", "value": 1.5}]}]})",
      {"Root", "Probe.counter", "expected an int"}},
+    // Button bindings: each fault of a stored call, worded by the binding reader.
+    {"BindingNotAnObject", bindingScene("3"), {"Root: Button.onClick: [0]: a binding is {\"target\""}},
+    {"BindingUnknownKey", bindingScene(R"({"target": "Root", "component": "Probe", "method": "Ping", "when": 1})"),
+     {"Root: Button.onClick: [0]: binding: unknown key 'when'"}},
+    {"BindingWithoutAMethod", bindingScene(R"({"target": "Root", "component": "Probe"})"),
+     {"a binding needs \"target\", \"component\" and \"method\" strings"}},
+    {"BindingArgToAMethodWithoutOne",
+     bindingScene(R"({"target": "Root", "component": "Probe", "method": "Ping", "arg": 1e300})"),
+     {"binding: Probe.Ping takes none"}},
+    {"BindingArgOfTheWrongKind", bindingScene(R"({"target": "Root", "component": "Probe", "method": "SetInt", "arg": 1.5})"),
+     {"binding: Probe.SetInt takes int"}},
+    {"BindingIntOutOfRange",
+     bindingScene(R"({"target": "Root", "component": "Probe", "method": "SetInt", "arg": 3000000000})"),
+     {"binding: arg: int out of range"}},
+    {"BindingFloatOutOfRange",
+     bindingScene(R"({"target": "Root", "component": "Probe", "method": "SetFloat", "arg": 1e39})"),
+     {"binding: arg: number out of range of a float"}},
+    {"BindingObjectArgMissing",
+     bindingScene(R"({"target": "Root", "component": "Probe", "method": "SetObject", "arg": "Nobody"})"),
+     {"binding: no object at 'Nobody'"}},
     // Hostile files: still one short, printable line, and the scene stays.
     {"NumberBeyondADouble", "{\"objects\": [\n {\"name\": \"Root\", \"position\": [1e400, 0, 0]}]}",
      {"malformed JSON at line 2, column 32", "beyond the range of a double"}},

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/reflect.h"
 #include "engine/physics/body.h"
 #include "engine/physics/bullet_access.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
+#include "support/scene_pieces.h"
 #include "support/test_world.h"
 
 namespace {
@@ -22,6 +24,7 @@ using hv::PhysicsSystem;
 using hv::RaycastHit;
 using hv::SceneObject;
 using hv::SphereCollider;
+using testing_support::staticBox;
 using testing_support::TestWorld;
 
 // Writes down every physics event it gets, as "enter:Other" and so on.
@@ -108,15 +111,6 @@ Collider& addShape(SceneObject& o, Shape s, float extent, bool trigger = false) 
   return *c;
 }
 
-SceneObject& staticBox(TestWorld& w, const std::string& name, glm::vec3 pos, glm::vec3 size, bool trigger = false) {
-  SceneObject& o = w->createObject(name);
-  o.transform().setPosition(pos);
-  auto& c = o.addComponent<BoxCollider>();
-  c.setSize(size);
-  c.setTrigger(trigger);
-  return o;
-}
-
 SceneObject& ball(TestWorld& w, const std::string& name, glm::vec3 pos, float radius = 0.25f) {
   SceneObject& o = w->createObject(name);
   o.transform().setPosition(pos);
@@ -175,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, FallThroughTrigger,
 
 TEST(PhysicsTriggers, AKinematicBodyMovedByItsTransformEntersAndLeavesAStaticTrigger) {
   TestWorld w;
-  SceneObject& gate = staticBox(w, "Gate", {0, 1, 0}, {1, 2, 1}, true);
+  SceneObject& gate = staticBox(w.world(), "Gate", {0, 1, 0}, {1, 2, 1}, true);
   auto& g = gate.addComponent<Recorder>();
   SceneObject& walker = w->createObject("Walker");
   walker.transform().setPosition({-3, 1, 0});
@@ -194,7 +188,7 @@ TEST(PhysicsTriggers, AKinematicBodyMovedByItsTransformEntersAndLeavesAStaticTri
 
 TEST(PhysicsTriggers, EventsAlsoReachTheObjectOfTheBodyCarryingAChildCollider) {
   TestWorld w;
-  SceneObject& zone = staticBox(w, "Zone", {0, 0, 0}, {3, 1, 3}, true);
+  SceneObject& zone = staticBox(w.world(), "Zone", {0, 0, 0}, {3, 1, 3}, true);
   SceneObject& cart = w->createObject("Cart");
   cart.transform().setPosition({0, 3, 0});
   cart.addComponent<Body>();
@@ -223,9 +217,9 @@ TEST(PhysicsTriggers, ABodiesOnlyTriggerHearsOtherBodiesAndNothingElse) {
   for (bool bodiesOnly : {true, false}) {
     SCOPED_TRACE(bodiesOnly ? "bodies only" : "every trigger pair");
     TestWorld w;
-    staticBox(w, "Wall", {2, 1, 0}, {0.5f, 2, 0.5f});
-    staticBox(w, "Gate", {4, 1, 0}, {0.5f, 2, 0.5f}, true);
-    SceneObject& parked = staticBox(w, "Parked", {6, 1, 0}, {0.5f, 2, 0.5f});
+    staticBox(w.world(), "Wall", {2, 1, 0}, {0.5f, 2, 0.5f});
+    staticBox(w.world(), "Gate", {4, 1, 0}, {0.5f, 2, 0.5f}, true);
+    SceneObject& parked = staticBox(w.world(), "Parked", {6, 1, 0}, {0.5f, 2, 0.5f});
     parked.addComponent<Body>().setKinematic(true);
     SceneObject& ballObject = ball(w, "Ball", {8, 1, 0});
     ballObject.getComponent<Body>()->setKinematic(true);  // held where it is
@@ -263,7 +257,7 @@ TEST(PhysicsTriggers, ABodiesOnlyTriggerHearsOtherBodiesAndNothingElse) {
 
 TEST(PhysicsCollisions, ABodyLandingOnTheFloorCollidesOnceAndRestsThere) {
   TestWorld w;
-  SceneObject& floor = staticBox(w, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+  SceneObject& floor = staticBox(w.world(), "Floor", {0, -0.5f, 0}, {20, 1, 20});
   floor.setTag("Ground");
   auto& onFloor = floor.addComponent<Recorder>();
   SceneObject& crate = w->createObject("Crate");
@@ -307,7 +301,7 @@ TEST(PhysicsCollisions, EveryShapeComingToRestOnTheFloorCollidesOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestWorld w;
-    staticBox(w, "Floor", {0, -0.5f, 0}, {50, 1, 50});
+    staticBox(w.world(), "Floor", {0, -0.5f, 0}, {50, 1, 50});
     SceneObject& o = w->createObject("Thing");
     o.transform().setPosition({0, 1.5f, 0});
     o.transform().setEulerAngles(c.euler);
@@ -339,7 +333,7 @@ TEST(PhysicsCollisions, TouchingMeansReachingIn) {
       {"in again", {1 + r - 0.01f, 0, 0}, {"enter:Ball", "stay:Ball"}},
   };
   TestWorld w;
-  SceneObject& zone = staticBox(w, "Zone", {0, 0, 0}, {2, 2, 2}, true);
+  SceneObject& zone = staticBox(w.world(), "Zone", {0, 0, 0}, {2, 2, 2}, true);
   auto& onZone = zone.addComponent<Recorder>();
   SceneObject& b = w->createObject("Ball");
   b.addComponent<Body>().setKinematic(true);
@@ -355,11 +349,11 @@ TEST(PhysicsCollisions, TouchingMeansReachingIn) {
 
 TEST(PhysicsCollisions, KinematicAndStaticNeverCollideButKinematicPushesDynamic) {
   TestWorld w;
-  auto& onFloor = staticBox(w, "Floor", {0, -0.5f, 0}, {20, 1, 20}).addComponent<Recorder>();
-  SceneObject& pusher = staticBox(w, "Pusher", {-2, 0.5f, 0}, {1, 1, 1});
+  auto& onFloor = staticBox(w.world(), "Floor", {0, -0.5f, 0}, {20, 1, 20}).addComponent<Recorder>();
+  SceneObject& pusher = staticBox(w.world(), "Pusher", {-2, 0.5f, 0}, {1, 1, 1});
   pusher.addComponent<Body>().setKinematic(true);
   auto& onPusher = pusher.addComponent<Recorder>();
-  SceneObject& crate = staticBox(w, "Crate", {0, 0.5f, 0}, {1, 1, 1});
+  SceneObject& crate = staticBox(w.world(), "Crate", {0, 0.5f, 0}, {1, 1, 1});
   crate.addComponent<Body>();
   w.stepSeconds(0.5);
   for (int i = 0; i < 60; ++i) {
@@ -377,7 +371,7 @@ TEST(PhysicsCollisions, KinematicAndStaticNeverCollideButKinematicPushesDynamic)
 
 TEST(PhysicsBodies, KinematicSwitchedToDynamicFallsAndSwitchedBackHolds) {
   TestWorld w;
-  SceneObject& box = staticBox(w, "Box", {0, 5, 0}, {1, 1, 1});
+  SceneObject& box = staticBox(w.world(), "Box", {0, 5, 0}, {1, 1, 1});
   Body& body = box.addComponent<Body>();
   body.setKinematic(true);
   w.stepSeconds(1.0);
@@ -457,9 +451,9 @@ TEST(PhysicsParticipation, ADisabledOrInactiveColliderGivesNoEventsAndNoRayHits)
   for (bool deactivateObject : {false, true}) {
     SCOPED_TRACE(deactivateObject ? "object inactive" : "collider disabled");
     TestWorld w;
-    SceneObject& zone = staticBox(w, "Zone", {0, 0, 0}, {3, 1, 3}, true);
+    SceneObject& zone = staticBox(w.world(), "Zone", {0, 0, 0}, {3, 1, 3}, true);
     auto& onZone = zone.addComponent<Recorder>();
-    SceneObject& floor = staticBox(w, "Floor", {0, -10, 0}, {20, 1, 20});
+    SceneObject& floor = staticBox(w.world(), "Floor", {0, -10, 0}, {20, 1, 20});
     auto off = [&](SceneObject& o, bool on) {
       if (deactivateObject)
         o.setActive(on);
@@ -486,8 +480,8 @@ TEST(PhysicsParticipation, ADisabledOrInactiveColliderGivesNoEventsAndNoRayHits)
 
 TEST(PhysicsRaycast, RaysSkipTriggersUnlessAskedAndSeeMovedAndScaledColliders) {
   TestWorld w;
-  SceneObject& floor = staticBox(w, "Floor", {0, -0.5f, 0}, {20, 1, 20});
-  staticBox(w, "Zone", {0, 1, 0}, {4, 2, 4}, true);
+  SceneObject& floor = staticBox(w.world(), "Floor", {0, -0.5f, 0}, {20, 1, 20});
+  staticBox(w.world(), "Zone", {0, 1, 0}, {4, 2, 4}, true);
   RaycastHit hit;
   ASSERT_TRUE(physics(w).raycast({0, 10, 0}, {0, -10, 0}, hit));
   EXPECT_EQ(hit.object, &floor);
@@ -513,7 +507,7 @@ TEST(PhysicsRaycast, RaysSkipTriggersUnlessAskedAndSeeMovedAndScaledColliders) {
   EXPECT_NEAR(hit.point.y, 4.0f, 1e-4f);
 
   // The vehicle package's wheel rays: no triggers, not the car itself.
-  SceneObject& car = staticBox(w, "Car", {5, 6, 0}, {2, 1, 4});
+  SceneObject& car = staticBox(w.world(), "Car", {5, 6, 0}, {2, 1, 4});
   Body& carBody = car.addComponent<Body>();
   hv::SolidOnlyVehicleRaycaster wheels(physics(w).dynamicsWorld(), carBody.rigidBody());
   ASSERT_NE(wheels.castRay(btVector3(5, 6, 0), btVector3(5, -6, 0), r), nullptr);
@@ -561,7 +555,7 @@ TEST(PhysicsRaycast, ColliderSizesFollowTheWorldScale) {
 
 TEST(PhysicsTime, FiftyStepsASecondAndNoneAtTimeScaleZero) {
   TestWorld w;
-  SceneObject& zone = staticBox(w, "Zone", {0, 0, 0}, {3, 3, 3}, true);
+  SceneObject& zone = staticBox(w.world(), "Zone", {0, 0, 0}, {3, 3, 3}, true);
   auto& onZone = zone.addComponent<Recorder>();
   SceneObject& b = ball(w, "Ball", {0, 1, 0});
   EXPECT_FLOAT_EQ(w->time.fixedDeltaTime, 0.02f);
@@ -599,7 +593,7 @@ class EndingInsideAHandler : public ::testing::TestWithParam<EndCase> {};
 TEST_P(EndingInsideAHandler, DeliveryGoesOnAndTheLiveSideGetsItsExit) {
   const EndCase& c = GetParam();
   TestWorld w;
-  SceneObject& zone = staticBox(w, "Zone", {0, 0, 0}, {3, 1, 3}, true);  // enabled first: told first
+  SceneObject& zone = staticBox(w.world(), "Zone", {0, 0, 0}, {3, 1, 3}, true);  // enabled first: told first
   Strings heard[4];
   auto& z1 = zone.addComponent<Recorder>();
   auto& z2 = zone.addComponent<Recorder>();
@@ -664,7 +658,7 @@ TEST(PhysicsEndings, AColliderLeavingOutsideHandlersSendsTheExitAtOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestWorld w;
-    SceneObject& zone = staticBox(w, "Zone", {0, 0, 0}, {3, 3, 3}, true);
+    SceneObject& zone = staticBox(w.world(), "Zone", {0, 0, 0}, {3, 3, 3}, true);
     auto& onZone = zone.addComponent<Recorder>();
     SceneObject& b = ball(w, "Ball", {0, 0, 0});
     b.getComponent<Body>()->setUseGravity(false);
@@ -706,7 +700,7 @@ TEST(PhysicsEndings, AHandlerMayAddSystemsDuringTheFixedStep) {
     void fixedStep(hv::World&, float) override { ++*steps; }
   };
   TestWorld w;
-  auto& onZone = staticBox(w, "Zone", {0, 0, 0}, {3, 3, 3}, true).addComponent<Recorder>();
+  auto& onZone = staticBox(w.world(), "Zone", {0, 0, 0}, {3, 3, 3}, true).addComponent<Recorder>();
   ball(w, "Ball", {0, 0, 0});
   int steps = 0;
   // Enough systems that the list must grow while the physics step is running.

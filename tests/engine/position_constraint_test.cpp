@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/position_constraint.h"
+#include "engine/core/reflect.h"
 #include "support/test_world.h"
 
 namespace {

@@ -161,4 +161,19 @@ TEST_F(Registry, BuiltInTypesOfTheEngineAreRegistered) {
   EXPECT_NE(hv::Transform::staticType().field("rotation"), nullptr);
 }
 
+TEST_F(Registry, ATakenNameRefusesAnotherClassAndKeepsTheFirst) {
+  hv::Registry r;
+  r.add(Probe::staticType());
+  EXPECT_NO_THROW(r.add(Probe::staticType()));  // the same type again, as every test world does
+  const hv::TypeInfo impostor = hv::TypeBuilder<Marker>("Probe").build();
+  try {
+    r.add(impostor);
+    ADD_FAILURE() << "a second class under a taken name was accepted";
+  } catch (const std::logic_error& e) {
+    EXPECT_NE(std::string(e.what()).find("'Probe'"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(r.find("Probe"), &Probe::staticType());
+  EXPECT_EQ(r.all().size(), 1u);
+}
+
 }  // namespace

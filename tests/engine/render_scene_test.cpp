@@ -14,6 +14,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_rect.h"
 #include "support/offscreen_frame.h"
+#include "support/scene_pieces.h"
 #include "support/test_world.h"
 
 namespace {
@@ -45,13 +46,7 @@ Hue hue(Pixel p) {
 class RenderScene : public testing_support::OffscreenFrameTest {
 protected:
   hv::MeshRenderer& add(hv::PrimitiveMesh mesh, glm::vec3 at, glm::vec3 scale, glm::vec4 color) {
-    auto& o = world->createObject("Mesh");
-    o.transform().setPosition(at);
-    o.transform().setLocalScale(scale);
-    auto& r = o.addComponent<hv::MeshRenderer>();
-    r.mesh = mesh;
-    r.material.color = color;
-    return r;
+    return testing_support::mesh(world.world(), mesh, at, scale, color);
   }
   hv::MeshRenderer& box(glm::vec3 at, glm::vec3 scale, glm::vec4 color) {
     return add(hv::PrimitiveMesh::Box, at, scale, color);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_source.h"
+#include "engine/core/reflect.h"
 #include "engine/physics/body.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"

@@ -1,17 +1,20 @@
 #pragma once
 // A flat ground and tractor-like cars for the vehicle package's tests.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/reflect.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "packages/vehicle/car_controller.h"
 #include "packages/vehicle/driving_camera.h"
 #include "packages/vehicle/driving_controls.h"
+#include "support/scene_pieces.h"
 #include "support/test_world.h"
 
 namespace car_rig {
@@ -20,6 +23,7 @@ using hv::Body;
 using hv::BoxCollider;
 using hv::SceneObject;
 using hv::vehicle::CarController;
+using testing_support::staticBox;
 using testing_support::TestWorld;
 
 constexpr float kMass = 2000.0f;
@@ -45,16 +49,6 @@ inline SceneObject& ground(TestWorld& w) {
   g.transform().setPosition({0, -0.5f, 0});
   g.addComponent<BoxCollider>().setSize({400, 1, 400});
   return g;
-}
-
-inline SceneObject& staticBox(TestWorld& w, const std::string& name, glm::vec3 pos, glm::vec3 size,
-                              bool trigger = false) {
-  SceneObject& o = w->createObject(name);
-  o.transform().setPosition(pos);
-  auto& c = o.addComponent<BoxCollider>();
-  c.setSize(size);
-  c.setTrigger(trigger);
-  return o;
 }
 
 struct Car {
@@ -113,10 +107,20 @@ inline float yawOf(const SceneObject& o) {
 class VehicleTest : public ::testing::Test {
 protected:
   void TearDown() override {
-    hv::vehicle::DrivingCamera::targetProvider = nullptr;
     hv::vehicle::ControllerMode::mobileController = 0;
   }
   TestWorld w;
 };
+
+// One way of driving: what `push` does to the world (controls, keys, gamepad
+// axes) must reach the driven car as `expected`, and no other car. The test
+// lives in vehicle_controls_test.cpp; each source instantiates it with its cases.
+struct DriveCase {
+  const char* name;
+  std::function<void(TestWorld&)> push;
+  hv::vehicle::DrivingInput expected;
+};
+
+class DrivesOnlyTheDrivenCar : public VehicleTest, public ::testing::WithParamInterface<DriveCase> {};
 
 }  // namespace car_rig

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "engine/anim/animation_controller.h"
+#include "engine/core/reflect.h"
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "packages/character/follow_camera.h"
 #include "packages/character/third_person_character.h"
+#include "support/scene_pieces.h"
 #include "support/test_world.h"
 
 namespace {
@@ -26,6 +28,7 @@ using hv::SceneObject;
 using hv::character::FollowCamera;
 using hv::character::ThirdPersonCharacter;
 using hv::character::TouchStick;
+using testing_support::staticBox;
 using testing_support::TestWorld;
 
 constexpr float kDt = 0.02f;
@@ -43,15 +46,6 @@ const hv::TypeInfo& EventLog::staticType() {
   return info;
 }
 
-SceneObject& box(TestWorld& w, const std::string& name, glm::vec3 pos, glm::vec3 size, bool trigger = false) {
-  SceneObject& o = w->createObject(name);
-  o.transform().setPosition(pos);
-  auto& c = o.addComponent<BoxCollider>();
-  c.setSize(size);
-  c.setTrigger(trigger);
-  return o;
-}
-
 struct Farmer {
   SceneObject* root = nullptr;
   ThirdPersonCharacter* walker = nullptr;
@@ -62,7 +56,7 @@ struct Farmer {
 
 // Standing on flat ground (top at y = 0): a 1.8 m capsule of radius 0.3.
 Farmer makeFarmer(TestWorld& w, glm::vec3 pos = {0, 0, 0}) {
-  box(w, "Ground", {0, -0.5f, 0}, {100, 1, 100});
+  staticBox(w.world(), "Ground", {0, -0.5f, 0}, {100, 1, 100});
   auto stickObject = std::make_unique<SceneObject>("Stick");
   stickObject->addComponent<TouchStick>();
   SceneObject& stick = w->adopt(std::move(stickObject));
@@ -203,15 +197,16 @@ TEST_P(Blocked, StopsAtTheFaceAndSlidesAlongIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Solids, Blocked,
-    ::testing::Values(WallCase{"static_wall", [](TestWorld& w) { box(w, "Wall", {0, 1.5f, 3}, {20, 3, 1}); }},
+    ::testing::Values(WallCase{"static_wall",
+                               [](TestWorld& w) { staticBox(w.world(), "Wall", {0, 1.5f, 3}, {20, 3, 1}); }},
                       WallCase{"frozen_tractor",
                                [](TestWorld& w) {
-                                 SceneObject& t = box(w, "Tractor", {0, 1.5f, 3}, {20, 3, 1});
+                                 SceneObject& t = staticBox(w.world(), "Tractor", {0, 1.5f, 3}, {20, 3, 1});
                                  t.addComponent<Body>().setKinematic(true);
                                }},
                       WallCase{"loose_crate",
                                [](TestWorld& w) {
-                                 SceneObject& t = box(w, "Crate", {0, 1.5f, 3}, {20, 3, 1});
+                                 SceneObject& t = staticBox(w.world(), "Crate", {0, 1.5f, 3}, {20, 3, 1});
                                  t.addComponent<Body>().setMass(50.0f);
                                }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -219,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Character, DirectMovesPassTriggersButNotSolids) {
   TestWorld w;
   Farmer f = makeFarmer(w);
-  box(w, "Wall", {0, 1.5f, 3}, {20, 3, 1});
-  box(w, "Fog", {0, 1.5f, 1}, {20, 3, 1}, /*trigger=*/true);
+  staticBox(w.world(), "Wall", {0, 1.5f, 3}, {20, 3, 1});
+  staticBox(w.world(), "Fog", {0, 1.5f, 1}, {20, 3, 1}, /*trigger=*/true);
   EXPECT_NEAR(f.walker->move({0, 5, 1.0f}), 1.0f, 1e-4f);  // the vertical part is dropped
   EXPECT_EQ(f.root->transform().position().y, 0.0f);
   EXPECT_LT(f.walker->move({0, 0, 5.0f}), 1.3f);
@@ -234,7 +229,7 @@ TEST(Character, DirectMovesPassTriggersButNotSolids) {
 TEST(Character, ADoorTriggerSeesTheFarmerComeAndGo) {
   TestWorld w;
   Farmer f = makeFarmer(w);
-  SceneObject& door = box(w, "DoorTrigger", {0, 1, 2}, {2, 2, 1}, /*trigger=*/true);
+  SceneObject& door = staticBox(w.world(), "DoorTrigger", {0, 1, 2}, {2, 2, 1}, /*trigger=*/true);
   auto& doorLog = door.addComponent<EventLog>();
   hold(w, {Key::W});
   w.stepFrames(75, kDt);  // at z = 2.4, inside

@@ -137,48 +137,32 @@ TEST(TouchStickDrag, TheOffsetFromThePressOverTheRadiusWithinReach) {
 
 // ---------------------------------------------------------------- gamepad
 
-struct PadCase {
-  const char* name;
-  std::function<void(hv::Input&)> push;
-  DrivingInput expected;
-};
-
-class GamepadDrives : public VehicleTest, public ::testing::WithParamInterface<PadCase> {};
-
-TEST_P(GamepadDrives, TheDrivenCar) {
-  ground(w);
-  Car a = makeCar(w, "Driven", {0, 1.2f, 0});
-  Car b = makeCar(w, "Other", {10, 1.2f, 0});
-  driveCamera(w, a.root);
-  steps(w, 2);
-  GetParam().push(w->input);
-  steps(w, 2);
-  EXPECT_EQ(a.car->input(), GetParam().expected);
-  EXPECT_EQ(b.car->input(), DrivingInput{});
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Axes, GamepadDrives,
+    Gamepad, DrivesOnlyTheDrivenCar,
     ::testing::Values(
-        PadCase{"stick_steers", [](hv::Input& in) { in.setAxis(Axis::SteerX, -0.6f); }, {0, 0, -0.6f, false}},
-        PadCase{"right_trigger_drives", [](hv::Input& in) { in.setAxis(Axis::Throttle, 0.8f); }, {0.8f, 0, 0, false}},
-        PadCase{"left_trigger_reverses", [](hv::Input& in) { in.setAxis(Axis::Brake, 0.5f); }, {-0.5f, 0, 0, false}},
-        PadCase{"both_triggers_cancel",
-                [](hv::Input& in) {
-                  in.setAxis(Axis::Throttle, 1.0f);
-                  in.setAxis(Axis::Brake, 1.0f);
-                },
-                {0, 0, 0, false}},
-        PadCase{"handbrake_button", [](hv::Input& in) { in.setAxis(Axis::Handbrake, 1.0f); }, {0, 0, 0, true}},
-        PadCase{"beyond_range_is_held", [](hv::Input& in) { in.setAxis(Axis::SteerX, 4.0f); }, {0, 0, 1, false}},
+        DriveCase{"stick_steers", [](TestWorld& w) { w->input.setAxis(Axis::SteerX, -0.6f); }, {0, 0, -0.6f, false}},
+        DriveCase{"right_trigger_drives", [](TestWorld& w) { w->input.setAxis(Axis::Throttle, 0.8f); },
+                  {0.8f, 0, 0, false}},
+        DriveCase{"left_trigger_reverses", [](TestWorld& w) { w->input.setAxis(Axis::Brake, 0.5f); },
+                  {-0.5f, 0, 0, false}},
+        DriveCase{"both_triggers_cancel",
+                  [](TestWorld& w) {
+                    w->input.setAxis(Axis::Throttle, 1.0f);
+                    w->input.setAxis(Axis::Brake, 1.0f);
+                  },
+                  {0, 0, 0, false}},
+        DriveCase{"handbrake_button", [](TestWorld& w) { w->input.setAxis(Axis::Handbrake, 1.0f); },
+                  {0, 0, 0, true}},
+        DriveCase{"beyond_range_is_held", [](TestWorld& w) { w->input.setAxis(Axis::SteerX, 4.0f); },
+                  {0, 0, 1, false}},
         // The strongest source per axis: the full key over the half stick.
-        PadCase{"keys_beat_a_lesser_stick",
-                [](hv::Input& in) {
-                  in.setAxis(Axis::SteerX, -0.5f);
-                  in.setAxis(Axis::Throttle, 0.3f);
-                  in.hold(Key::Right, true);
-                },
-                {0.3f, 0, 1, false}}),
+        DriveCase{"keys_beat_a_lesser_stick",
+                  [](TestWorld& w) {
+                    w->input.setAxis(Axis::SteerX, -0.5f);
+                    w->input.setAxis(Axis::Throttle, 0.3f);
+                    w->input.hold(Key::Right, true);
+                  },
+                  {0.3f, 0, 1, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GamepadWalks, TheStickWalksAndPushedFullyRuns) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "car_rig.h"
 #include "engine/core/log.h"
@@ -49,10 +50,10 @@ TEST_F(VehicleTest, TheDrivingCameraTakesTheProvidersTargetWhenItBecomesActive) 
   EXPECT_EQ(CarController::driven(w.world()), nullptr);
 
   int asked = 0;
-  DrivingCamera::targetProvider = [&] {
+  DrivingCamera::setTargetProvider(w.world(), [&] {
     ++asked;
     return b.root;
-  };
+  });
   camObject.setActive(true);
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(camera->target.get(), b.root);
@@ -69,10 +70,34 @@ TEST_F(VehicleTest, TheDrivingCameraTakesTheProvidersTargetWhenItBecomesActive) 
   camObject.setActive(false);
   EXPECT_EQ(CarController::driven(w.world()), nullptr);
   camera->target = a.root;
-  DrivingCamera::targetProvider = [] { return static_cast<SceneObject*>(nullptr); };
+  DrivingCamera::setTargetProvider(w.world(), [] { return static_cast<SceneObject*>(nullptr); });
   camObject.setActive(true);
   EXPECT_EQ(camera->target.get(), a.root);
   EXPECT_EQ(CarController::driven(w.world()), a.car);
+}
+
+TEST_F(VehicleTest, EachWorldAsksOnlyItsOwnTargetProvider) {
+  TestWorld other;
+  Car a = makeCar(w, "TractorA", {0, 1.2f, 0});
+  Car b = makeCar(other, "TractorB", {0, 1.2f, 0});
+  int askedHere = 0;
+  DrivingCamera::setTargetProvider(w.world(), [&] {
+    ++askedHere;
+    return a.root;
+  });
+  DrivingCamera::setTargetProvider(other.world(), {});  // none there
+  auto camera = [](TestWorld& in, SceneObject* fieldTarget) {
+    auto cam = std::make_unique<SceneObject>("DriveCam");
+    cam->setActive(false);
+    cam->addComponent<DrivingCamera>().target = fieldTarget;
+    SceneObject& o = in->adopt(std::move(cam));
+    o.setActive(true);
+    return o.getComponent<DrivingCamera>();
+  };
+  EXPECT_EQ(camera(other, b.root)->target.get(), b.root);
+  EXPECT_EQ(askedHere, 0);
+  EXPECT_EQ(camera(w, nullptr)->target.get(), a.root);
+  EXPECT_EQ(askedHere, 1);
 }
 
 TEST_F(VehicleTest, TheDrivingCameraEasesAfterItsTargetInLateUpdate) {
@@ -95,21 +120,13 @@ TEST_F(VehicleTest, TheDrivingCameraEasesAfterItsTargetInLateUpdate) {
 
 // ---------------------------------------------------------------- controls
 
-struct ControlCase {
-  const char* name;
-  std::function<void(TestWorld&)> press;
-  DrivingInput expected;
-};
-
-class ControlsFeedTheDrivenCar : public VehicleTest, public ::testing::WithParamInterface<ControlCase> {};
-
-TEST_P(ControlsFeedTheDrivenCar, WhileHeld) {
+TEST_P(DrivesOnlyTheDrivenCar, WhileHeld) {
   ground(w);
   Car a = makeCar(w, "Driven", {0, 1.2f, 0});
   Car b = makeCar(w, "Other", {10, 1.2f, 0});
   driveCamera(w, a.root);
   steps(w, 2);
-  GetParam().press(w);
+  GetParam().push(w);
   steps(w, 2);
   EXPECT_EQ(a.car->input(), GetParam().expected);
   EXPECT_EQ(b.car->input(), DrivingInput{});  // not the one being driven
@@ -132,64 +149,64 @@ void pressSteer(TestWorld& w, int side) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sources, ControlsFeedTheDrivenCar,
+    Controls, DrivesOnlyTheDrivenCar,
     ::testing::Values(
-        ControlCase{"throttle_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Throttle); }, in(1, 0, 0)},
-        ControlCase{"reverse_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Reverse); }, in(-1, 0, 0)},
-        ControlCase{"brake_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Brake); }, in(0, 1, 0)},
-        ControlCase{"throttle_and_reverse_cancel",
-                    [](TestWorld& w) {
-                      pressPedal(w, PedalButton::Throttle);
-                      pressPedal(w, PedalButton::Reverse);
-                    },
-                    in(0, 0, 0)},
-        ControlCase{"steer_left", [](TestWorld& w) { pressSteer(w, SteerButton::Left); }, in(0, 0, -1)},
-        ControlCase{"steer_right", [](TestWorld& w) { pressSteer(w, SteerButton::Right); }, in(0, 0, 1)},
-        ControlCase{"both_steer_buttons",
-                    [](TestWorld& w) {
-                      pressSteer(w, SteerButton::Left);
-                      pressSteer(w, SteerButton::Right);
-                    },
-                    in(0, 0, 0)},
-        ControlCase{"wheel", [](TestWorld& w) { call(control<SteeringWheel>(w, "Wheel"), "SetValue", 0.4f); },
-                    in(0, 0, 0.4f)},
-        ControlCase{"wheel_beyond_lock",
-                    [](TestWorld& w) { call(control<SteeringWheel>(w, "Wheel"), "SetValue", -3.0f); },
-                    in(0, 0, -1)},
-        ControlCase{"wheel_not_a_number",
-                    [](TestWorld& w) {
-                      call(control<SteeringWheel>(w, "Wheel"), "SetValue", std::numeric_limits<float>::quiet_NaN());
-                    },
-                    in(0, 0, 0)},
-        ControlCase{"handbrake_button", [](TestWorld& w) { call(control<HandbrakeButton>(w, "Hand"), "pointer_down"); },
-                    in(0, 0, 0, true)},
-        ControlCase{"keys_up_right",
-                    [](TestWorld& w) {
-                      w->input.hold(Key::Up, true);
-                      w->input.hold(Key::Right, true);
-                    },
-                    in(1, 0, 1)},
-        ControlCase{"keys_s_a_space",
-                    [](TestWorld& w) {
-                      w->input.hold(Key::S, true);
-                      w->input.hold(Key::A, true);
-                      w->input.hold(Key::Space, true);
-                    },
-                    in(-1, 0, -1, true)},
-        ControlCase{"keys_w_and_s_cancel",
-                    [](TestWorld& w) {
-                      w->input.hold(Key::W, true);
-                      w->input.hold(Key::S, true);
-                    },
-                    in(0, 0, 0)},
+        DriveCase{"throttle_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Throttle); }, in(1, 0, 0)},
+        DriveCase{"reverse_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Reverse); }, in(-1, 0, 0)},
+        DriveCase{"brake_pedal", [](TestWorld& w) { pressPedal(w, PedalButton::Brake); }, in(0, 1, 0)},
+        DriveCase{"throttle_and_reverse_cancel",
+                  [](TestWorld& w) {
+                    pressPedal(w, PedalButton::Throttle);
+                    pressPedal(w, PedalButton::Reverse);
+                  },
+                  in(0, 0, 0)},
+        DriveCase{"steer_left", [](TestWorld& w) { pressSteer(w, SteerButton::Left); }, in(0, 0, -1)},
+        DriveCase{"steer_right", [](TestWorld& w) { pressSteer(w, SteerButton::Right); }, in(0, 0, 1)},
+        DriveCase{"both_steer_buttons",
+                  [](TestWorld& w) {
+                    pressSteer(w, SteerButton::Left);
+                    pressSteer(w, SteerButton::Right);
+                  },
+                  in(0, 0, 0)},
+        DriveCase{"wheel", [](TestWorld& w) { call(control<SteeringWheel>(w, "Wheel"), "SetValue", 0.4f); },
+                  in(0, 0, 0.4f)},
+        DriveCase{"wheel_beyond_lock",
+                  [](TestWorld& w) { call(control<SteeringWheel>(w, "Wheel"), "SetValue", -3.0f); },
+                  in(0, 0, -1)},
+        DriveCase{"wheel_not_a_number",
+                  [](TestWorld& w) {
+                    call(control<SteeringWheel>(w, "Wheel"), "SetValue", std::numeric_limits<float>::quiet_NaN());
+                  },
+                  in(0, 0, 0)},
+        DriveCase{"handbrake_button", [](TestWorld& w) { call(control<HandbrakeButton>(w, "Hand"), "pointer_down"); },
+                  in(0, 0, 0, true)},
+        DriveCase{"keys_up_right",
+                  [](TestWorld& w) {
+                    w->input.hold(Key::Up, true);
+                    w->input.hold(Key::Right, true);
+                  },
+                  in(1, 0, 1)},
+        DriveCase{"keys_s_a_space",
+                  [](TestWorld& w) {
+                    w->input.hold(Key::S, true);
+                    w->input.hold(Key::A, true);
+                    w->input.hold(Key::Space, true);
+                  },
+                  in(-1, 0, -1, true)},
+        DriveCase{"keys_w_and_s_cancel",
+                  [](TestWorld& w) {
+                    w->input.hold(Key::W, true);
+                    w->input.hold(Key::S, true);
+                  },
+                  in(0, 0, 0)},
         // The strongest source per axis: the wheel's -0.8 over the keys' nothing,
         // the keys' full throttle over the pedal's nothing.
-        ControlCase{"wheel_and_keys",
-                    [](TestWorld& w) {
-                      call(control<SteeringWheel>(w, "Wheel"), "SetValue", -0.8f);
-                      w->input.hold(Key::Up, true);
-                    },
-                    in(1, 0, -0.8f)}),
+        DriveCase{"wheel_and_keys",
+                  [](TestWorld& w) {
+                    call(control<SteeringWheel>(w, "Wheel"), "SetValue", -0.8f);
+                    w->input.hold(Key::Up, true);
+                  },
+                  in(1, 0, -0.8f)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VehicleTest, TheAutomationFieldsDriveAnyCarAndTheStrongestSourceWinsPerAxis) {

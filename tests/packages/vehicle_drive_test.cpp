@@ -176,7 +176,7 @@ TEST_F(VehicleTest, ThrottleAgainstTheMotionBrakesFirstThenReverses) {
 TEST_F(VehicleTest, ATriggerLyingOnTheGroundNeitherLiftsTheWheelsNorMissesTheCar) {
   ground(w);
   // Its top is above the ground and below the wheel mounts: the wheel rays cross it.
-  SceneObject& pad = staticBox(w, "Pad", {0, 0.3f, 20}, {8, 0.6f, 8}, /*trigger=*/true);
+  SceneObject& pad = staticBox(w.world(), "Pad", {0, 0.3f, 20}, {8, 0.6f, 8}, /*trigger=*/true);
   auto& log = pad.addComponent<TriggerLog>();
   Car onPad = makeCar(w, "Parked", {6, 1.2f, 20});  // not over the pad: reference height
   Car c = makeCar(w, "Tractor", {0, 1.2f, 0});

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "engine/services/android_standins.h"
 #include "engine/services/web_request.h"
+#include "game/level/camera_target.h"
 #include "game/register.h"
 #include "sdks/sandbox/sandbox.h"
 
@@ -13,6 +14,7 @@ std::unique_ptr<hv::World> makeHeadlessWorld(const std::string& dir, const std::
   harvona::registerGameTypes();
   hv::Log::instance().setEcho(false);
   auto world = std::make_unique<hv::World>();
+  harvona::aimDrivingCameraAtChosenTractor(*world);
   world->resources.setRoot(dir + "/resources");
   world->setSceneSource(std::make_unique<hv::JsonSceneSource>(dir));
   world->services.setAndroid(std::make_unique<hv::RecordingAndroid>());

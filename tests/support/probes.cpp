@@ -1,5 +1,6 @@
 #include "support/probes.h"
 
+#include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 

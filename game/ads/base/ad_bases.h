@@ -11,7 +11,7 @@
 #include "engine/core/ref.h"
 #include "engine/ui/graphic.h"
 #include "game/ads/config/network_type.h"
-#include "game/ads/event.h"
+#include "engine/core/event.h"
 
 namespace harvona::Orvane::Base {
 
@@ -30,8 +30,8 @@ public:
 
   // Class-wide, raised by every rewarded adapter: a view earned its reward, and
   // a video is ready.
-  static Event<> OnAdCompleted;
-  static Event<> OnAdLoaded;
+  static hv::Event<> OnAdCompleted;
+  static hv::Event<> OnAdLoaded;
 
   virtual void Initialize(std::string id, std::string appId, NetworkType::Consent consent) = 0;
   virtual void LoadAd() = 0;

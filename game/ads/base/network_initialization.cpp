@@ -2,8 +2,8 @@
 
 namespace harvona::Orvane::Base {
 
-Event<> RewardedBase::OnAdCompleted;
-Event<> RewardedBase::OnAdLoaded;
+hv::Event<> RewardedBase::OnAdCompleted;
+hv::Event<> RewardedBase::OnAdLoaded;
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "game/ads/config/ad_sequence.h"
 
-#include <cstdint>
 #include <initializer_list>
-#include <stdexcept>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/content/json_record.h"
 #include "engine/content/json_scene_source.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -17,99 +16,12 @@ namespace harvona::Orvane::SO {
 namespace {
 
 using json = nlohmann::json;
-using NT = NetworkType;
+using NT = Base::NetworkType;
 
-struct ParseError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-std::string join(const std::string& where, const std::string& key) { return where.empty() ? key : where + "." + key; }
-
+using hv::JsonRecord;
+using hv::JsonRecordError;
 template <class E>
-struct Member {
-  const char* name;
-  E value;
-};
-
-// A member's name or its integer value. Network keys take any integer (a value
-// that is no member just finds no adapter); the other enums only their members.
-template <class E>
-E readEnum(const json& j, const std::string& where, const char* typeName, std::initializer_list<Member<E>> members,
-           bool anyInteger) {
-  std::string names;
-  for (const auto& m : members) names += std::string(names.empty() ? "" : ", ") + m.name;
-  if (j.is_string()) {
-    for (const auto& m : members)
-      if (j.get<std::string>() == m.name) return m.value;
-    throw ParseError(where + ": '" + j.get<std::string>() + "' is not a " + typeName + " (" + names + ")");
-  }
-  if (j.is_number_integer()) {
-    // Read as 64 bits first so a huge number is refused, not wrapped.
-    const long long v = j.get<long long>();
-    if (anyInteger && v >= INT32_MIN && v <= INT32_MAX) return static_cast<E>(static_cast<int>(v));
-    for (const auto& m : members)
-      if (v == static_cast<int>(m.value)) return m.value;
-    throw ParseError(where + ": " + std::to_string(v) + " is not a " + typeName + " (" + names + ")");
-  }
-  throw ParseError(where + ": expected a " + std::string(typeName) + " name or number");
-}
-
-// One JSON object whose keys are all known; every key is optional.
-class Fields {
-public:
-  Fields(const json& j, std::string where, std::initializer_list<const char*> known) : j_(j), where_(std::move(where)) {
-    if (!j.is_object()) throw ParseError((where_.empty() ? "the file" : where_) + ": expected an object");
-    for (const auto& [key, value] : j.items()) {
-      bool ok = false;
-      for (const char* k : known) ok = ok || key == k;
-      if (!ok) throw ParseError(join(where_, key) + ": unknown key");
-    }
-  }
-  const json* get(const char* key) const {
-    auto it = j_.find(key);
-    return it == j_.end() ? nullptr : &*it;
-  }
-  std::string path(const char* key) const { return join(where_, key); }
-
-  void read(const char* key, bool& out) const {
-    if (const json* v = get(key)) {
-      if (!v->is_boolean()) throw ParseError(path(key) + ": expected true or false");
-      out = v->get<bool>();
-    }
-  }
-  void read(const char* key, std::string& out) const {
-    if (const json* v = get(key)) {
-      if (!v->is_string()) throw ParseError(path(key) + ": expected a string");
-      out = v->get<std::string>();
-    }
-  }
-  void read(const char* key, glm::vec2& out) const {
-    if (const json* v = get(key)) {
-      if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
-        throw ParseError(path(key) + ": expected [width, height]");
-      out = {(*v)[0].get<float>(), (*v)[1].get<float>()};
-    }
-  }
-  template <class E>
-  void readEnum(const char* key, E& out, const char* typeName, std::initializer_list<Member<E>> members,
-                bool anyInteger = false) const {
-    if (const json* v = get(key)) out = SO::readEnum(*v, path(key), typeName, members, anyInteger);
-  }
-  template <class E>
-  void readEnumList(const char* key, std::vector<E>& out, const char* typeName,
-                    std::initializer_list<Member<E>> members) const {
-    const json* v = get(key);
-    if (!v) return;
-    if (!v->is_array()) throw ParseError(path(key) + ": expected an array");
-    out.clear();
-    for (size_t i = 0; i < v->size(); ++i)
-      out.push_back(SO::readEnum((*v)[i], path(key) + "[" + std::to_string(i) + "]", typeName, members, true));
-  }
-
-private:
-  const json& j_;
-  std::string where_;
-};
+using Member = hv::JsonEnumMember<E>;
 
 using IT = OrvaneAdsData::InterstitialAdType;
 using RT = OrvaneAdsData::RewardedAdType;
@@ -129,7 +41,7 @@ const std::initializer_list<Member<NAT>> kNative = {{"Admob", NAT::Admob}};
 
 NT::SceneSequence readEntry(const json& j, const std::string& where) {
   NT::SceneSequence e;
-  Fields f(j, where, {"sceneName", "interstitial", "rewarded", "banner", "nativeAd", "iconAd"});
+  JsonRecord f(j, where, {"sceneName", "interstitial", "rewarded", "banner", "nativeAd", "iconAd"});
   f.readEnum("sceneName", e.sceneName, "SceneName",
              {{"MainMenu", NT::SceneName::MainMenu},
               {"LevelSelection", NT::SceneName::LevelSelection},
@@ -143,17 +55,17 @@ NT::SceneSequence readEntry(const json& j, const std::string& where) {
               {"MidScene2", NT::SceneName::MidScene2},
               {"MidScene3", NT::SceneName::MidScene3}});
   if (const json* v = f.get("interstitial")) {
-    Fields g(*v, f.path("interstitial"), {"sequence", "failOver"});
+    JsonRecord g(*v, f.path("interstitial"), {"sequence", "failOver"});
     g.readEnumList("sequence", e.interstitial.sequence, "InterstitialAdType", kInterstitial);
     g.readEnum("failOver", e.interstitial.failOver, "InterstitialAdType", kInterstitial, true);
   }
   if (const json* v = f.get("rewarded")) {
-    Fields g(*v, f.path("rewarded"), {"sequence", "failOver"});
+    JsonRecord g(*v, f.path("rewarded"), {"sequence", "failOver"});
     g.readEnumList("sequence", e.rewarded.sequence, "RewardedAdType", kRewarded);
     g.readEnum("failOver", e.rewarded.failOver, "RewardedAdType", kRewarded, true);
   }
   if (const json* v = f.get("banner")) {
-    Fields g(*v, f.path("banner"), {"Enable", "BannerSize", "bannerPosition", "sequence", "failOver"});
+    JsonRecord g(*v, f.path("banner"), {"Enable", "BannerSize", "bannerPosition", "sequence", "failOver"});
     g.read("Enable", e.banner.Enable);
     g.readEnum("BannerSize", e.banner.BannerSize, "BannerSize",
                {{"Banner", NT::BannerSize::Banner}, {"SmartBanner", NT::BannerSize::SmartBanner}});
@@ -168,12 +80,12 @@ NT::SceneSequence readEntry(const json& j, const std::string& where) {
     g.readEnum("failOver", e.banner.failOver, "BannerAdType", kBanner, true);
   }
   if (const json* v = f.get("nativeAd")) {
-    Fields g(*v, f.path("nativeAd"), {"_enable", "sequence"});
+    JsonRecord g(*v, f.path("nativeAd"), {"_enable", "sequence"});
     g.read("_enable", e.nativeAd._enable);
     g.readEnum("sequence", e.nativeAd.sequence, "NativeAdType", kNative, true);
   }
   if (const json* v = f.get("iconAd")) {
-    Fields g(*v, f.path("iconAd"), {"_enable", "_size"});
+    JsonRecord g(*v, f.path("iconAd"), {"_enable", "_size"});
     g.read("_enable", e.iconAd._enable);
     g.read("_size", e.iconAd._size);
   }
@@ -181,23 +93,23 @@ NT::SceneSequence readEntry(const json& j, const std::string& where) {
 }
 
 void readAdIds(const json& j, OrvaneAdsData::AdIds& ids) {
-  Fields f(j, "adIds", {"admobIds", "audienceNetworkIds", "vistalAdsIds"});
+  JsonRecord f(j, "adIds", {"admobIds", "audienceNetworkIds", "vistalAdsIds"});
   if (const json* v = f.get("admobIds")) {
-    Fields g(*v, f.path("admobIds"), {"Interstitial", "Banner", "RewardedVideo", "Native"});
+    JsonRecord g(*v, f.path("admobIds"), {"Interstitial", "Banner", "RewardedVideo", "Native"});
     g.read("Interstitial", ids.admobIds.Interstitial);
     g.read("Banner", ids.admobIds.Banner);
     g.read("RewardedVideo", ids.admobIds.RewardedVideo);
     g.read("Native", ids.admobIds.Native);
   }
   if (const json* v = f.get("audienceNetworkIds")) {
-    Fields g(*v, f.path("audienceNetworkIds"), {"Interstitial", "Banner", "RewardedVideo"});
+    JsonRecord g(*v, f.path("audienceNetworkIds"), {"Interstitial", "Banner", "RewardedVideo"});
     g.read("Interstitial", ids.audienceNetworkIds.Interstitial);
     g.read("Banner", ids.audienceNetworkIds.Banner);
     g.read("RewardedVideo", ids.audienceNetworkIds.RewardedVideo);
   }
   if (const json* v = f.get("vistalAdsIds")) {
-    Fields g(*v, f.path("vistalAdsIds"),
-             {"AppId", "InterstitialPlacementID", "BannerPlacementID", "RewardedPlacementID"});
+    JsonRecord g(*v, f.path("vistalAdsIds"),
+                 {"AppId", "InterstitialPlacementID", "BannerPlacementID", "RewardedPlacementID"});
     g.read("AppId", ids.vistalAdsIds.AppId);
     g.read("InterstitialPlacementID", ids.vistalAdsIds.InterstitialPlacementID);
     g.read("BannerPlacementID", ids.vistalAdsIds.BannerPlacementID);
@@ -231,8 +143,8 @@ std::optional<AdSequence> AdSequence::Parse(std::string_view text, std::string& 
   try {
     const json j = json::parse(text);
     AdSequence a;
-    Fields f(j, "", {"consent", "hideAds", "Init", "logType", "GameName", "PackageName", "platform", "sequence",
-                     "adIds", "_icon", "_interstitial", "_url"});
+    JsonRecord f(j, "", {"consent", "hideAds", "Init", "logType", "GameName", "PackageName", "platform", "sequence",
+                         "adIds", "_icon", "_interstitial", "_url"});
     f.readEnum("consent", a.consent, "Consent",
                {{"Granted", NT::Consent::Granted},
                 {"Revoked", NT::Consent::Revoked},
@@ -250,14 +162,14 @@ std::optional<AdSequence> AdSequence::Parse(std::string_view text, std::string& 
     f.read("_interstitial", a._interstitial);
     f.read("_url", a._url);
     if (const json* s = f.get("sequence")) {
-      if (!s->is_array()) throw ParseError("sequence: expected an array of placement entries");
+      if (!s->is_array()) throw JsonRecordError("sequence", "expected an array of placement entries");
       for (size_t i = 0; i < s->size(); ++i)
         a.sequence.push_back(readEntry((*s)[i], "sequence[" + std::to_string(i) + "]"));
     }
     return a;
   } catch (const json::exception& e) {
     error = e.what();
-  } catch (const ParseError& e) {
+  } catch (const JsonRecordError& e) {
     error = e.what();
   }
   return std::nullopt;

@@ -14,8 +14,6 @@
 
 namespace harvona::Orvane::SO {
 
-using Base::NetworkType;
-
 class AdSequence {
 public:
   static constexpr const char* databaseName = "Ad Sequence";
@@ -23,14 +21,14 @@ public:
   // The house interstitial's template, copied by CreateInterstitial.
   static constexpr const char* interstitialTemplate = "OrvaneInterstitial";
 
-  NetworkType::Consent consent = NetworkType::Consent::Default;
+  Base::NetworkType::Consent consent = Base::NetworkType::Consent::Default;
   bool hideAds = false;  // true turns every ad operation into a no-op
-  NetworkType::InitializiationType Init = NetworkType::InitializiationType::Auto;
-  NetworkType::LogLevel logType = NetworkType::LogLevel::None;
+  Base::NetworkType::InitializiationType Init = Base::NetworkType::InitializiationType::Auto;
+  Base::NetworkType::LogLevel logType = Base::NetworkType::LogLevel::None;
   std::string GameName;
   std::string PackageName;
-  NetworkType::Platforms platform = NetworkType::Platforms::Google;
-  std::vector<NetworkType::SceneSequence> sequence;  // index = ad scene id
+  Base::NetworkType::Platforms platform = Base::NetworkType::Platforms::Google;
+  std::vector<Base::NetworkType::SceneSequence> sequence;  // index = ad scene id
   OrvaneAdsData::AdIds adIds;
   std::string _icon;          // picture resource of icon ads; empty turns them off
   std::string _interstitial;  // picture of the house interstitial

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/level/level_support.h"

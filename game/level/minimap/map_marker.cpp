@@ -1,4 +1,5 @@
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/level/minimap/minimap.h"

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "engine/core/log.h"
+#include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
 #include "game/level/minimap/minimap.h"
@@ -74,13 +75,6 @@ void MapArrow::rotate(float rotation) {
 const hv::TypeInfo& MapArrow::staticType() {
   static const hv::TypeInfo info = hv::TypeBuilder<MapArrow>("MapArrow").method("rotate", &MapArrow::rotate).build();
   return info;
-}
-
-void registerMinimapTypes() {
-  auto& r = hv::Registry::global();
-  for (const hv::TypeInfo* t : {&MapCanvasController::staticType(), &InnerMap::staticType(),
-                                &MarkerGroup::staticType(), &MapArrow::staticType(), &MapMarker::staticType()})
-    r.add(*t);
 }
 
 }  // namespace harvona

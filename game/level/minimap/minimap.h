@@ -11,7 +11,7 @@
 
 #include <glm/glm.hpp>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_rect.h"
 
@@ -134,7 +134,5 @@ private:
 // The sum of the UI rotations above `object`, up to its canvas: what a child
 // must undo to stand upright on the screen.
 float rotationOfParents(const hv::SceneObject& object);
-
-void registerMinimapTypes();
 
 }  // namespace harvona

@@ -2,7 +2,6 @@
 
 #include "engine/core/scene_object.h"
 #include "game/ads/base/main_loop.h"
-#include "game/ads/base/validator.h"
 #include "game/ads/logs.h"
 
 namespace harvona::Orvane::Adpater::Admob {
@@ -254,15 +253,5 @@ void AdmobNativeAd::AdmobNativeAdLoaded(const std::shared_ptr<sdk::NativeAd>& ad
 void AdmobNativeAd::AdmobNativeAdFailed(const sdk::AdError&) { log("Admob Native Ad Failed to Load"); }
 void AdmobNativeAd::AdmobNativeAdClicked() { log("Admob Native Ad clicked"); }
 void AdmobNativeAd::AdmobNativeAdImpression() { log("Admob Native Ad Impression"); }
-
-// ---------------------------------------------------------------- registration
-
-void registerAdmobAdapters() {
-  using Base::Validator;
-  Validator::Register("Orvane.Adpater.Admob.AdmobBanner", [] { return std::make_unique<AdmobBanner>(); });
-  Validator::Register("Orvane.Adpater.Admob.AdmobInterstitial", [] { return std::make_unique<AdmobInterstitial>(); });
-  Validator::Register("Orvane.Adpater.Admob.AdmobRewarded", [] { return std::make_unique<AdmobRewarded>(); });
-  Validator::Register("Orvane.Adpater.Admob.AdmobNativeAd", [] { return std::make_unique<AdmobNativeAd>(); });
-}
 
 }  // namespace harvona::Orvane::Adpater::Admob

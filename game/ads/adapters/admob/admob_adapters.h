@@ -125,7 +125,4 @@ private:
   std::shared_ptr<int> life_ = std::make_shared<int>();
 };
 
-// Makes the four classes known to the layer under their dotted names.
-void registerAdmobAdapters();
-
 }  // namespace harvona::Orvane::Adpater::Admob

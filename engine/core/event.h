@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/core/dispatcher.h"
-#include "engine/core/log.h"
+#include "engine/core/guarded.h"
 #include "engine/core/ref.h"
 
-namespace harvona {
+namespace hv {
 
 template <class... Args>
 class Event {
@@ -29,7 +29,7 @@ public:
   Event& operator=(const Event&) = delete;
 
   Token add(Handler handler) { return insert(std::move(handler), nullptr); }
-  Token add(hv::Object& owner, Handler handler) { return insert(std::move(handler), &owner); }
+  Token add(Object& owner, Handler handler) { return insert(std::move(handler), &owner); }
   // False when the token is not (or no longer) subscribed.
   bool remove(Token token) {
     auto& hs = state_->handlers;
@@ -52,9 +52,9 @@ public:
   // A callable that any thread may call: each call raises this event on the main
   // loop at the start of the next frame, or does nothing if the event is gone by
   // then. Make it on the main loop.
-  std::function<void(Args...)> threadSafeRaiser(hv::Dispatcher& mainLoop) {
+  std::function<void(Args...)> threadSafeRaiser(Dispatcher& mainLoop) {
     std::weak_ptr<State> weak = state_;
-    hv::Dispatcher* loop = &mainLoop;
+    Dispatcher* loop = &mainLoop;
     return [weak, loop](Args... args) {
       loop->post([weak, args...] {
         if (auto s = weak.lock()) raiseState(s, args...);
@@ -66,7 +66,7 @@ private:
   struct Entry {
     Token token;
     std::shared_ptr<Handler> handler;
-    hv::Ref<hv::Object> owner;
+    Ref<Object> owner;
     bool owned;
   };
   struct State {
@@ -78,10 +78,10 @@ private:
 
   void prune() const { std::erase_if(state_->handlers, dead); }
 
-  Token insert(Handler handler, hv::Object* owner) {
+  Token insert(Handler handler, Object* owner) {
     prune();
     const Token t = state_->next++;
-    state_->handlers.push_back(Entry{t, std::make_shared<Handler>(std::move(handler)), hv::Ref<hv::Object>(owner),
+    state_->handlers.push_back(Entry{t, std::make_shared<Handler>(std::move(handler)), Ref<Object>(owner),
                                      owner != nullptr});
     return t;
   }
@@ -93,17 +93,11 @@ private:
       const bool subscribed = std::any_of(s->handlers.begin(), s->handlers.end(),
                                           [&](const Entry& h) { return h.token == e.token; });
       if (!subscribed || dead(e) || !*e.handler) continue;
-      try {
-        (*e.handler)(args...);
-      } catch (const std::exception& ex) {
-        hv::logError(std::string("event handler failed: ") + ex.what());
-      } catch (...) {
-        hv::logError("event handler failed");
-      }
+      hv::guardedCall("event handler", [&] { (*e.handler)(args...); });
     }
   }
 
   std::shared_ptr<State> state_;
 };
 
-}  // namespace harvona
+}  // namespace hv

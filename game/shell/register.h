@@ -1,0 +1,5 @@
+#pragma once
+namespace harvona {
+// Registers the menus' and settings' classes and statics by name; idempotent.
+void registerShellTypes();
+}  // namespace harvona
