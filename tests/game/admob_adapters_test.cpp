@@ -163,6 +163,14 @@ TEST_F(Admob, ABannerShowsOnlyOnceLoadedAndAReplacedViewIsDestroyed) {
   EXPECT_EQ(records("destroy").size(), 2u);
   m.HideBanner();  // nothing left: no further destroy
   EXPECT_EQ(records("destroy").size(), 2u);
+
+  // Hidden before its load answered: it never appears.
+  log.clear();
+  m.ShowBanner(0);
+  m.HideBanner();
+  w.stepSeconds(0.5);
+  EXPECT_EQ(bannersShown(), 0);
+  EXPECT_TRUE(infosSince(log).empty());
 }
 
 TEST_F(Admob, AFailedBannerLoadLogsTheSdksError) {

@@ -63,12 +63,23 @@ void AdmobBanner::LoadAd(NetworkType::BannerSize bannerSize, NetworkType::Banner
   const auto position = GetAdPosition<sdk::AdPosition>(bannerPosition);
   dropView();
   bannerView.emplace(ID, size, position);
-  tokens_[0] = bannerView->OnAdLoaded().add(toMainLoop(life_, [this] { HandleOnAdLoaded(); }));
-  tokens_[1] = bannerView->OnAdFailedToLoad().add(
-      toMainLoop(life_, [this](const sdk::AdError& e) { HandleOnAdFailedToLoad(e); }));
-  tokens_[2] = bannerView->OnAdOpening().add(toMainLoop(life_, [this] { HandleOnAdOpened(); }));
-  tokens_[3] = bannerView->OnAdClosed().add(toMainLoop(life_, [this] { HandleOnAdClosed(); }));
-  tokens_[4] = bannerView->OnAdLeavingApplication().add(toMainLoop(life_, [this] { HandleOnAdLeavingApplication(); }));
+  // An event of an earlier view still on its way to the main loop is not this view's.
+  const uint64_t view = ++view_;
+  tokens_[0] = bannerView->OnAdLoaded().add(toMainLoop(life_, [this, view] {
+    if (view == view_) HandleOnAdLoaded();
+  }));
+  tokens_[1] = bannerView->OnAdFailedToLoad().add(toMainLoop(life_, [this, view](const sdk::AdError& e) {
+    if (view == view_) HandleOnAdFailedToLoad(e);
+  }));
+  tokens_[2] = bannerView->OnAdOpening().add(toMainLoop(life_, [this, view] {
+    if (view == view_) HandleOnAdOpened();
+  }));
+  tokens_[3] = bannerView->OnAdClosed().add(toMainLoop(life_, [this, view] {
+    if (view == view_) HandleOnAdClosed();
+  }));
+  tokens_[4] = bannerView->OnAdLeavingApplication().add(toMainLoop(life_, [this, view] {
+    if (view == view_) HandleOnAdLeavingApplication();
+  }));
   bannerView->LoadAd(SetConsent(Adconsent));
 }
 
@@ -76,6 +87,7 @@ void AdmobBanner::HideAd() {
   if (!bannerView) return;
   bannerView->Hide();
   dropView();
+  ++view_;
 }
 
 void AdmobBanner::dropView() {

@@ -4,6 +4,7 @@
 // SDK event is handed to the main loop before its handler runs, and each handler
 // logs its line through the layer's filter (info: written at log level Full).
 // A revoked consent asks for non-personalised ads ("npa" = "1") on every request.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,7 @@ private:
 
   std::shared_ptr<int> life_ = std::make_shared<int>();
   uint64_t tokens_[5] = {};
+  uint64_t view_ = 0;  // counts the views made
 };
 
 class AdmobInterstitial : public Base::InterstitialBase {
