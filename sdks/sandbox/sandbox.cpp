@@ -161,7 +161,11 @@ void Sandbox::reset() {
     networks.swap(networks_);
     behaviours_.clear();
   }
-  networks.clear();  // joins the threads outside the lock: their work may ask for a network
+  // Outside the lock, since their work may ask for a network; stopped first, so
+  // an ad object that outlives the reset never has its network let go on that
+  // network's own thread.
+  for (auto& [name, network] : networks) network->thread.stop();
+  networks.clear();
   requests_.clear();
   screen_.clear();
 }

@@ -15,13 +15,20 @@ double realSeconds() {
 
 SdkThread::SdkThread() : realOffset_(-realSeconds()), thread_([this] { run(); }) {}
 
-SdkThread::~SdkThread() {
+SdkThread::~SdkThread() { stop(); }
+
+void SdkThread::stop() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
+  decltype(jobs_) dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(jobs_);
+  }
 }
 
 double SdkThread::nowLocked() const { return driven_ ? drivenNow_ : realSeconds() + realOffset_; }

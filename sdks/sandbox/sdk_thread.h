@@ -18,6 +18,10 @@ class SdkThread {
 public:
   SdkThread();
   ~SdkThread();  // drops what has not run yet
+  // Ends the thread and drops what has not run, on the caller's thread: work
+  // that owns the last hold on this thread's network must not be let go on the
+  // thread itself, which cannot join itself. Later work is never run.
+  void stop();
   SdkThread(const SdkThread&) = delete;
   SdkThread& operator=(const SdkThread&) = delete;
 
