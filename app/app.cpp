@@ -93,8 +93,8 @@ std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
       if (!v) return std::nullopt;
       if (!v->ends_with(".json")) {
         hv::sdks::BehaviourTable check;
-        if (auto e = check.applyOption(*v); !e.empty()) {
-          error = "--sandbox-ads: " + e;
+        if (auto r = check.applyOption(*v); !r) {
+          error = "--sandbox-ads: " + r.error();
           return std::nullopt;
         }
       }
@@ -135,16 +135,15 @@ std::unique_ptr<hv::World> makeGameWorld(const fs::path& contentDir, std::unique
   // The sandbox ad networks answer on this world's main loop and show their ads in it.
   auto& sandbox = hv::sdks::Sandbox::instance();
   sandbox.attach(*world);
-  if (auto error = sandbox.loadSettingsFile(contentDir / hv::sdks::kSandboxSettingsFile); !error.empty())
-    hv::logError(error);
+  if (auto r = sandbox.loadSettingsFile(contentDir / hv::sdks::kSandboxSettingsFile); !r) hv::logError(r.error());
   return world;
 }
 
-std::string applySandboxAds(const std::string& value) {
+hv::Result<int> applySandboxAds(const std::string& value) {
   auto& sandbox = hv::sdks::Sandbox::instance();
   if (!value.ends_with(".json")) return sandbox.applyOption(value);
   std::error_code ec;
-  if (!fs::exists(value, ec)) return value + ": no such file";
+  if (!fs::exists(value, ec)) return hv::Failure{value + ": no such file"};
   return sandbox.loadSettingsFile(value);
 }
 
@@ -231,8 +230,8 @@ int runApp(const AppOptions& options) {
   }
   auto world = makeGameWorld(options.contentDir, hv::openSqlitePreferences(dataDir / "prefs.sqlite3"), options.seed);
   if (options.sandboxAds) {
-    if (auto error = applySandboxAds(*options.sandboxAds); !error.empty()) {
-      std::cerr << "harvona: --sandbox-ads: " << error << "\n";
+    if (auto r = applySandboxAds(*options.sandboxAds); !r) {
+      std::cerr << "harvona: --sandbox-ads: " << r.error() << "\n";
       return 2;
     }
   }

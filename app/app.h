@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/result.h"
 #include "engine/core/world.h"
 
 namespace harvona {
@@ -25,8 +26,8 @@ struct AppOptions {
   std::optional<std::string> sandboxAds;
 };
 
-// Applies --sandbox-ads to the sandbox; an error line, empty on success.
-std::string applySandboxAds(const std::string& value);
+// Applies --sandbox-ads to the sandbox: the number of values set, or the fault.
+hv::Result<int> applySandboxAds(const std::string& value);
 
 // nullopt and a message on bad arguments.
 std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error);

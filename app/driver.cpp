@@ -154,6 +154,9 @@ const std::vector<Driver::Command>& Driver::commands() {
       {"hit", [](Driver& d, const json& c) { return d.cmdHit(c); }},
       {"buttons", [](Driver& d, const json&) { return d.cmdButtons(); }},
       {"window", [](Driver& d, const json& c) { return d.cmdWindow(c); }},
+      {"ads", [](Driver& d, const json&) { return ok(sandboxAdsOnScreen(d.world_)); }},
+      {"ad", [](Driver&, const json& c) { return ok(sandboxAdAction(c)); }},
+      {"sandbox", [](Driver&, const json& c) { return ok(sandboxNetworks(c)); }},
       {"quit",
        [](Driver& d, const json&) {
          d.quit_ = true;
@@ -173,7 +176,6 @@ json Driver::dispatch(const json& c) {
   const std::string cmd = str(c, "cmd");
   for (const Command& command : commands())
     if (command.name == cmd) return command.run(*this, c);
-  if (auto answer = sandboxAdsCommand(world_, cmd, c)) return ok(*answer);
   throw CommandError("unknown command " + quote(cmd));
 }
 

@@ -78,6 +78,8 @@ json act(hv::sdks::Screen& screen, const json& c) {
   auto it = c.find("action");
   if (it == c.end() || !it->is_string()) throw Refused("\"action\" must be one of close, watch, skip, click");
   const std::string action = it->get<std::string>();
+  if (action != "click" && action != "close" && action != "watch" && action != "skip")
+    throw Refused("\"action\" must be one of close, watch, skip, click");
   const ScreenAd& ad = target(screen, c);
   const uint64_t id = ad.id;
   const std::string which = "ad " + std::to_string(id);
@@ -85,13 +87,11 @@ json act(hv::sdks::Screen& screen, const json& c) {
   if (action == "click") {
     if (!ad.visible) throw Refused(which + " is hidden");
     done = screen.click(id);
-  } else if (action == "close" || action == "watch" || action == "skip") {
+  } else {
     if (!ad.fullScreen) throw Refused(which + " is a " + hv::sdks::formatName(ad.format) + ", not a full-screen ad");
     if (action == "close" && !screen.closable(ad))
       throw Refused("the close button of " + which + " shows in " + seconds(screen.closeIn(ad)));
     done = action == "close" ? screen.close(id) : action == "watch" ? screen.watchToEnd(id) : screen.skip(id);
-  } else {
-    throw Refused("\"action\" must be one of close, watch, skip, click");
   }
   if (!done) throw Refused(which + " cannot " + action + " now");
   return {{"id", id}, {"action", action}};
@@ -127,11 +127,11 @@ json tryAd(const std::string& kind) {
 json configure(const json& c) {
   Sandbox& sandbox = Sandbox::instance();
   if (auto it = c.find("settings"); it != c.end()) {
-    if (auto e = sandbox.applySettings(*it, "settings"); !e.empty()) throw Refused(e);
+    if (auto r = sandbox.applySettings(*it, "settings"); !r) throw Refused(r.error());
   }
   if (auto it = c.find("option"); it != c.end()) {
     if (!it->is_string()) throw Refused("\"option\" must be a string (NETWORK.FORMAT.KEY=VALUE,...)");
-    if (auto e = sandbox.applyOption(it->get<std::string>()); !e.empty()) throw Refused(e);
+    if (auto r = sandbox.applyOption(it->get<std::string>()); !r) throw Refused(r.error());
   }
   uint64_t since = 0;
   if (auto it = c.find("since"); it != c.end()) {
@@ -158,23 +158,22 @@ json configure(const json& c) {
 
 }  // namespace
 
-std::optional<json> sandboxAdsCommand(hv::World& world, const std::string& cmd, const json& c) {
-  hv::sdks::Screen& screen = Sandbox::instance().screen();
-  if (cmd == "ads") {
-    json ads = json::array();
-    for (const ScreenAd& ad : screen.ads()) ads.push_back(describe(world, screen, ad));
-    return json{{"ads", ads}, {"timeScale", world.time.timeScale}, {"soundPaused", world.listener.pause}};
+json sandboxAdsOnScreen(hv::World& world) {
+  const hv::sdks::Screen& screen = Sandbox::instance().screen();
+  json ads = json::array();
+  for (const ScreenAd& ad : screen.ads()) ads.push_back(describe(world, screen, ad));
+  return {{"ads", ads}, {"timeScale", world.time.timeScale}, {"soundPaused", world.listener.pause}};
+}
+
+json sandboxAdAction(const json& c) { return act(Sandbox::instance().screen(), c); }
+
+json sandboxNetworks(const json& c) {
+  json answer = configure(c);
+  if (auto it = c.find("try"); it != c.end()) {
+    if (!it->is_string()) throw Refused("\"try\" must be a string");
+    answer.update(tryAd(it->get<std::string>()));
   }
-  if (cmd == "ad") return act(screen, c);
-  if (cmd == "sandbox") {
-    json answer = configure(c);
-    if (auto it = c.find("try"); it != c.end()) {
-      if (!it->is_string()) throw Refused("\"try\" must be a string");
-      answer.update(tryAd(it->get<std::string>()));
-    }
-    return answer;
-  }
-  return std::nullopt;
+  return answer;
 }
 
 }  // namespace harvona

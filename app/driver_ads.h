@@ -2,7 +2,6 @@
 // The driver's commands for the sandbox ad networks (docs/driver.md): "ads"
 // lists what is on screen, "ad" closes, watches, skips or clicks one, "sandbox"
 // changes how the networks answer and lists the requests they were sent.
-#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -11,8 +10,10 @@
 
 namespace harvona {
 
-// The answer's fields, or nullopt when `cmd` is none of these. Throws
-// std::runtime_error with the reason for a command that cannot be carried out.
-std::optional<nlohmann::json> sandboxAdsCommand(hv::World& world, const std::string& cmd, const nlohmann::json& c);
+// Each gives the answer's fields, or throws std::runtime_error with the reason
+// for a command that cannot be carried out.
+nlohmann::json sandboxAdsOnScreen(hv::World& world);
+nlohmann::json sandboxAdAction(const nlohmann::json& c);
+nlohmann::json sandboxNetworks(const nlohmann::json& c);
 
 }  // namespace harvona

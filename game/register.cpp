@@ -9,6 +9,7 @@
 #include "packages/splines/register.h"
 #include "packages/tween/register.h"
 #include "packages/vehicle/register.h"
+#include "sdks/register.h"
 
 namespace harvona {
 
@@ -19,6 +20,7 @@ void registerGameTypes() {
   hv::splines::registerSplinesTypes();
   hv::tween::registerTweenTypes();
   hv::vehicle::registerVehicleTypes();
+  hv::sdks::registerSdksTypes();
   // Game
   Orvane::registerAdsTypes();
   registerLevelTypes();

@@ -134,7 +134,6 @@ void BannerView::Show() {
   ad.width = s->size.width();
   ad.height = s->size.height();
   ad.position = positionName(s->position);
-  std::weak_ptr<State> weak = s;
   ScreenAdHooks hooks;
   // The hooks keep the view alive: a banner left behind stays on screen until destroyed.
   hooks.clicked = [s] {

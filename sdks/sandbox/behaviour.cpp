@@ -117,7 +117,7 @@ std::pair<bool, double> BehaviourTable::draw(std::string_view network, AdFormat 
 
 namespace {
 
-std::string applyChanges(BehaviourTable& table, const std::vector<Change>& changes) {
+int applyChanges(BehaviourTable& table, const std::vector<Change>& changes) {
   // Applied per entry so that one entry restarts its draws once.
   std::map<std::pair<std::string, AdFormat>, Behaviour> touched;
   for (const Change& c : changes)
@@ -128,24 +128,24 @@ std::string applyChanges(BehaviourTable& table, const std::vector<Change>& chang
       setValue(it->second, c.key, c.value);
     }
   for (auto& [key, b] : touched) table.set(key.first, key.second, b);
-  return {};
+  return static_cast<int>(changes.size());
 }
 
 }  // namespace
 
-std::string BehaviourTable::apply(const nlohmann::json& settings, std::string_view where) {
+Result<int> BehaviourTable::apply(const nlohmann::json& settings, std::string_view where) {
   const std::string at = std::string(where) + ": ";
-  if (!settings.is_object()) return at + "the settings must be an object of networks";
+  if (!settings.is_object()) return Failure{at + "the settings must be an object of networks"};
   std::vector<Change> changes;
   for (auto& [network, formats] : settings.items()) {
-    if (!formats.is_object()) return at + network + ": must be an object of ad formats";
+    if (!formats.is_object()) return Failure{at + network + ": must be an object of ad formats"};
     for (auto& [format, values] : formats.items()) {
       const std::string path = network + "." + format;
       Change c{network, {}, {}, {}};
-      if (auto e = formatsOf(format, c.formats); !e.empty()) return at + path + ": " + e;
-      if (!values.is_object()) return at + path + ": must be an object of values";
+      if (auto e = formatsOf(format, c.formats); !e.empty()) return Failure{at + path + ": " + e};
+      if (!values.is_object()) return Failure{at + path + ": must be an object of values"};
       for (auto& [key, value] : values.items()) {
-        if (auto e = checkValue(key, value); !e.empty()) return at + path + "." + key + ": " + e;
+        if (auto e = checkValue(key, value); !e.empty()) return Failure{at + path + "." + key + ": " + e};
         c.key = key;
         c.value = value;
         changes.push_back(c);
@@ -155,7 +155,7 @@ std::string BehaviourTable::apply(const nlohmann::json& settings, std::string_vi
   return applyChanges(*this, changes);
 }
 
-std::string BehaviourTable::applyOption(std::string_view option) {
+Result<int> BehaviourTable::applyOption(std::string_view option) {
   std::vector<Change> changes;
   size_t start = 0;
   while (start <= option.size()) {
@@ -171,10 +171,10 @@ std::string BehaviourTable::applyOption(std::string_view option) {
     const size_t dot1 = item.find('.');
     const size_t dot2 = dot1 == std::string::npos ? std::string::npos : item.find('.', dot1 + 1);
     if (eq == std::string::npos || dot2 == std::string::npos || dot2 > eq || dot1 == 0)
-      return "'" + item + "': expected NETWORK.FORMAT.KEY=VALUE";
+      return Failure{"'" + item + "': expected NETWORK.FORMAT.KEY=VALUE"};
     Change c{item.substr(0, dot1), {}, item.substr(dot2 + 1, eq - dot2 - 1), {}};
     if (auto e = formatsOf(item.substr(dot1 + 1, dot2 - dot1 - 1), c.formats); !e.empty())
-      return "'" + item + "': " + e;
+      return Failure{"'" + item + "': " + e};
     const std::string text = item.substr(eq + 1);
     if (c.key == "error") {
       c.value = text;
@@ -182,7 +182,7 @@ std::string BehaviourTable::applyOption(std::string_view option) {
       c.value = nlohmann::json::parse(text, nullptr, false);
       if (c.value.is_discarded()) c.value = text;  // reported by the check below
     }
-    if (auto e = checkValue(c.key, c.value); !e.empty()) return "'" + item + "': " + e;
+    if (auto e = checkValue(c.key, c.value); !e.empty()) return Failure{"'" + item + "': " + e};
     changes.push_back(std::move(c));
   }
   return applyChanges(*this, changes);

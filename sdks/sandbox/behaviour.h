@@ -13,6 +13,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "engine/core/result.h"
+
 namespace hv::sdks {
 
 enum class AdFormat { Banner, Interstitial, Rewarded, Native };
@@ -43,11 +45,12 @@ public:
   std::pair<bool, double> draw(std::string_view network, AdFormat format);
 
   // {"AdMob": {"interstitial": {"fillRate": 0}, "*": {"latency": 2}}}: each key
-  // given changes that value only; "*" stands for every format. Applies nothing
-  // and returns one error line ("where: AdMob.rewarded.latency: ...") on a fault.
-  std::string apply(const nlohmann::json& settings, std::string_view where);
+  // given changes that value only; "*" stands for every format. The number of
+  // values set; on a fault nothing is applied and the failure is one line
+  // ("where: AdMob.rewarded.latency: ...").
+  Result<int> apply(const nlohmann::json& settings, std::string_view where);
   // "AdMob.interstitial.fillRate=0,AdMob.*.latency=2" (the command-line form).
-  std::string applyOption(std::string_view option);
+  Result<int> applyOption(std::string_view option);
   void clear() { entries_.clear(); }
 
 private:

@@ -1,9 +1,11 @@
 #include "sdks/sandbox/presenter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "engine/core/reflect.h"
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
@@ -99,10 +101,7 @@ const TypeInfo& SandboxAdTouch::staticType() {
   return info;
 }
 
-void registerSandboxTypes() {
-  Registry::global().add(SandboxAdControl::staticType());
-  Registry::global().add(SandboxAdTouch::staticType());
-}
+
 
 // ---------------------------------------------------------------- drawing
 
@@ -128,18 +127,13 @@ Presenter::View Presenter::build(World& world, SceneObject& root, const ScreenAd
   control.adId = static_cast<int>(ad.id);
   v.object = &o;
   if (!ad.fullScreen) {
-    const float dp = static_cast<float>(world.services.screenHeight()) / kPhonePointsHigh;
-    const glm::vec2 at = bannerAnchor(ad.position);
-    const float h = ad.height * dp;
-    if (ad.width == 0)
-      rect(o, {0.0f, at.y}, {1.0f, at.y}, {0.5f, at.y}, {0, 0}, {0.0f, h});
-    else
-      rect(o, at, at, at, {0, 0}, {ad.width * dp, h});
     auto& bg = o.addComponent<Image>();
     bg.color = kBannerColour;
     bind(world, o, o, "Click");
-    label(world, o, "Label", "Test Ad - " + ad.network + " banner", static_cast<int>(std::round(18 * dp)), kInk,
-          {0.5f, 0.5f}, {0, 0}, {ad.width ? ad.width * dp : 600.0f * dp, h});
+    Text& t = label(world, o, "Label", "Test Ad - " + ad.network + " banner", 18, kInk, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    rect(t.object(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    v.countdown = &t;
+    placeBanner(world, v, ad);
     return v;
   }
   rect(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
@@ -174,9 +168,26 @@ Presenter::View Presenter::build(World& world, SceneObject& root, const ScreenAd
   return v;
 }
 
+// Phone points follow the screen's short side, so a banner keeps its share of the
+// screen however the window is sized.
+void Presenter::placeBanner(World& world, View& v, const ScreenAd& ad) {
+  const float shortSide = static_cast<float>(std::min(world.services.screenWidth(), world.services.screenHeight()));
+  const float dp = shortSide / kPhonePointsHigh;
+  const glm::vec2 at = bannerAnchor(ad.position);
+  const float h = ad.height * dp;
+  if (ad.width == 0)
+    rect(*v.object, {0.0f, at.y}, {1.0f, at.y}, {0.5f, at.y}, {0, 0}, {0.0f, h});
+  else
+    rect(*v.object, at, at, at, {0, 0}, {ad.width * dp, h});
+  if (v.countdown) v.countdown->fontSize = static_cast<int>(std::round(18 * dp));
+}
+
 void Presenter::update(View& v, const Screen& screen, const ScreenAd& ad, World& world) {
   if (v.object->activeSelf() != ad.visible) v.object->setActive(ad.visible);
-  if (!ad.fullScreen) return;
+  if (!ad.fullScreen) {
+    placeBanner(world, v, ad);
+    return;
+  }
   const bool closable = screen.closable(ad);
   if (v.close && v.close->activeSelf() != closable) v.close->setActive(closable);
   if (v.progress && ad.videoLength > 0.0)

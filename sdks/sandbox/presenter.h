@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 
-#include "engine/core/reflect.h"
+#include "engine/core/type.h"
 #include "engine/core/ref.h"
 #include "engine/ui/pointer_events.h"
 
@@ -42,8 +42,6 @@ public:
   void pointerClick(const PointerEvent&) override;
 };
 
-void registerSandboxTypes();
-
 // The name of the canvas that holds the drawn ads.
 inline constexpr const char* kAdCanvasName = "SandboxAds";
 
@@ -58,13 +56,14 @@ private:
   struct View {
     Ref<SceneObject> object;
     Ref<SceneObject> close;
-    Ref<Text> countdown;
+    Ref<Text> countdown;  // banners: their label
     Ref<Image> progress;  // rewarded videos: how much has run
   };
   SceneObject* root(World& world);
   View build(World& world, SceneObject& root, const ScreenAd& ad);
   void update(View& view, const Screen& screen, const ScreenAd& ad, World& world);
   void hold(World& world, bool fullScreen);
+  static void placeBanner(World& world, View& view, const ScreenAd& ad);
 
   Ref<SceneObject> root_;
   std::map<uint64_t, View> views_;

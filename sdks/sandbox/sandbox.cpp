@@ -60,23 +60,23 @@ void Sandbox::setBehaviour(std::string_view network, AdFormat format, const Beha
   behaviours_.set(network, format, behaviour);
 }
 
-std::string Sandbox::applySettings(const nlohmann::json& settings, std::string_view where) {
+Result<int> Sandbox::applySettings(const nlohmann::json& settings, std::string_view where) {
   std::lock_guard lock(mutex_);
   return behaviours_.apply(settings, where);
 }
 
-std::string Sandbox::applyOption(std::string_view option) {
+Result<int> Sandbox::applyOption(std::string_view option) {
   std::lock_guard lock(mutex_);
   return behaviours_.applyOption(option);
 }
 
-std::string Sandbox::loadSettingsFile(const std::filesystem::path& file) {
+Result<int> Sandbox::loadSettingsFile(const std::filesystem::path& file) {
   std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return {};
+  if (!std::filesystem::exists(file, ec)) return 0;
   std::ifstream in(file);
-  if (!in) return file.string() + ": cannot be read";
+  if (!in) return Failure{file.string() + ": cannot be read"};
   nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-  if (j.is_discarded()) return file.string() + ": not valid JSON";
+  if (j.is_discarded()) return Failure{file.string() + ": not valid JSON"};
   return applySettings(j, file.string());
 }
 
@@ -97,7 +97,7 @@ std::shared_ptr<Network> Sandbox::network(std::string_view name) {
     slot->name = std::string(name);
     if (host_) {
       slot->route.setLoop(&host_->dispatcher);
-      slot->thread.driveClock(clock_);
+      if (followHost_) slot->thread.driveClock(clock_);
     }
   }
   return slot;
@@ -105,7 +105,6 @@ std::shared_ptr<Network> Sandbox::network(std::string_view name) {
 
 void Sandbox::attach(World& world) {
   if (host_ == &world) return;
-  registerSandboxTypes();
   if (host_) detach(*host_);
   double latest = 0.0;
   {
@@ -123,7 +122,18 @@ void Sandbox::attach(World& world) {
   clock_ = latest;
   for (auto& [key, n] : networks_) {
     n->route.setLoop(&world.dispatcher);
-    n->thread.driveClock(clock_);
+    if (followHost_) n->thread.driveClock(clock_);
+  }
+}
+
+void Sandbox::followHostClock(bool follow) {
+  std::lock_guard lock(mutex_);
+  followHost_ = follow;
+  for (auto& [key, n] : networks_) {
+    if (follow && host_)
+      n->thread.driveClock(clock_);
+    else
+      n->thread.useRealClock();
   }
 }
 
@@ -143,10 +153,11 @@ void Sandbox::tick(double now) {
   {
     std::lock_guard lock(mutex_);
     clock_ = std::max(clock_, now);
-    for (auto& [key, n] : networks_) {
-      n->thread.driveClock(clock_);
-      networks.push_back(n);
-    }
+    if (followHost_)
+      for (auto& [key, n] : networks_) {
+        n->thread.driveClock(clock_);
+        networks.push_back(n);
+      }
   }
   // Answers due by now reach the next frame, however fast frames are stepped; a
   // network that is slower than this only answers a frame or so later.
@@ -161,11 +172,11 @@ void Sandbox::reset() {
     networks.swap(networks_);
     behaviours_.clear();
   }
-  // Outside the lock, since their work may ask for a network; stopped first, so
-  // an ad object that outlives the reset never has its network let go on that
-  // network's own thread.
-  for (auto& [name, network] : networks) network->thread.stop();
-  networks.clear();
+  networks.clear();  // joins the threads outside the lock: their work may ask for a network
+  {
+    std::lock_guard lock(mutex_);
+    followHost_ = true;
+  }
   requests_.clear();
   screen_.clear();
 }

@@ -44,11 +44,11 @@ public:
   // ---- behaviour (any thread) ----
   Behaviour behaviour(std::string_view network, AdFormat format) const;
   void setBehaviour(std::string_view network, AdFormat format, const Behaviour& behaviour);
-  // Error line, empty on success; nothing changes on a fault.
-  std::string applySettings(const nlohmann::json& settings, std::string_view where);
-  std::string applyOption(std::string_view option);
-  // A missing file is not an error (the defaults hold).
-  std::string loadSettingsFile(const std::filesystem::path& file);
+  // The number of values set; on a fault one line, and nothing changes.
+  Result<int> applySettings(const nlohmann::json& settings, std::string_view where);
+  Result<int> applyOption(std::string_view option);
+  // A missing file sets nothing (the defaults hold).
+  Result<int> loadSettingsFile(const std::filesystem::path& file);
   // Decides a load now, in request order: filled or not, after which latency.
   LoadAnswer answerLoad(std::string_view network, AdFormat format);
 
@@ -67,6 +67,10 @@ public:
   void attach(World& world);
   void detach(World& world);
   World* host() const { return host_; }
+  // True (the default): the networks' clocks follow the host's unscaled time and
+  // each host frame waits for the answers due by then. False: real time, answers
+  // land whenever the network gets to them, as on a phone (the race tests).
+  void followHostClock(bool follow);
 
   // Stops every network thread (dropping what has not run), forgets settings,
   // records and screen ads. Tests only; no SDK object may be in use.
@@ -84,6 +88,7 @@ private:
   Screen screen_;
   World* host_ = nullptr;
   double clock_ = 0.0;
+  bool followHost_ = true;
 };
 
 }  // namespace hv::sdks

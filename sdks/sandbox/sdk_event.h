@@ -6,7 +6,6 @@
 // add and remove are safe from any thread.
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/dispatcher.h"
-#include "engine/core/log.h"
+#include "engine/core/guarded.h"
 
 namespace hv::sdks {
 
@@ -101,14 +100,7 @@ private:
                                             [&](const auto& h) { return h.first == token; });
         if (!subscribed) continue;
       }
-      if (!*handler) continue;
-      try {
-        (*handler)(args...);
-      } catch (const std::exception& e) {
-        logError(std::string("ad event handler failed: ") + e.what());
-      } catch (...) {
-        logError("ad event handler failed");
-      }
+      if (*handler) guardedCall("ad event handler", [&] { (*handler)(args...); });
     }
   }
 

@@ -13,97 +13,97 @@ double realSeconds() {
 
 }  // namespace
 
-SdkThread::SdkThread() : realOffset_(-realSeconds()), thread_([this] { run(); }) {}
+double SdkThread::Inner::now() const { return driven ? drivenNow : realSeconds() + realOffset; }
 
-SdkThread::~SdkThread() { stop(); }
-
-void SdkThread::stop() {
-  {
-    std::lock_guard lock(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  if (thread_.joinable()) thread_.join();
-  decltype(jobs_) dropped;
-  {
-    std::lock_guard lock(mutex_);
-    dropped.swap(jobs_);
-  }
+SdkThread::SdkThread() : inner_(std::make_shared<Inner>()) {
+  inner_->realOffset = -realSeconds();
+  thread_ = std::thread([inner = inner_] { run(*inner); });
 }
 
-double SdkThread::nowLocked() const { return driven_ ? drivenNow_ : realSeconds() + realOffset_; }
+SdkThread::~SdkThread() {
+  {
+    std::lock_guard lock(inner_->mutex);
+    inner_->stop = true;
+  }
+  inner_->wake.notify_all();
+  if (onThisThread())
+    thread_.detach();
+  else
+    thread_.join();
+}
 
 double SdkThread::now() const {
-  std::lock_guard lock(mutex_);
-  return nowLocked();
+  std::lock_guard lock(inner_->mutex);
+  return inner_->now();
 }
 
 void SdkThread::schedule(double delaySeconds, std::function<void()> fn) {
   {
-    std::lock_guard lock(mutex_);
-    jobs_.push(Job{nowLocked() + (delaySeconds > 0.0 ? delaySeconds : 0.0), seq_++, std::move(fn)});
+    std::lock_guard lock(inner_->mutex);
+    inner_->jobs.push(Job{inner_->now() + (delaySeconds > 0.0 ? delaySeconds : 0.0), inner_->seq++, std::move(fn)});
   }
-  wake_.notify_all();
+  inner_->wake.notify_all();
 }
 
 void SdkThread::driveClock(double seconds) {
   {
-    std::lock_guard lock(mutex_);
-    const double current = nowLocked();
-    driven_ = true;
-    drivenNow_ = seconds > current ? seconds : current;
+    std::lock_guard lock(inner_->mutex);
+    const double current = inner_->now();
+    inner_->driven = true;
+    inner_->drivenNow = seconds > current ? seconds : current;
   }
-  wake_.notify_all();
+  inner_->wake.notify_all();
 }
 
 void SdkThread::useRealClock() {
   {
-    std::lock_guard lock(mutex_);
-    if (driven_) realOffset_ = drivenNow_ - realSeconds();
-    driven_ = false;
+    std::lock_guard lock(inner_->mutex);
+    if (inner_->driven) inner_->realOffset = inner_->drivenNow - realSeconds();
+    inner_->driven = false;
   }
-  wake_.notify_all();
+  inner_->wake.notify_all();
 }
 
 size_t SdkThread::pending() const {
-  std::lock_guard lock(mutex_);
-  return jobs_.size();
+  std::lock_guard lock(inner_->mutex);
+  return inner_->jobs.size();
 }
 
 bool SdkThread::settle(double limit) {
-  std::unique_lock lock(mutex_);
-  return idle_.wait_for(lock, std::chrono::duration<double>(limit), [this] {
-    return stop_ || (!running_ && (jobs_.empty() || jobs_.top().due > nowLocked()));
+  Inner& in = *inner_;
+  std::unique_lock lock(in.mutex);
+  return in.idle.wait_for(lock, std::chrono::duration<double>(limit), [&in] {
+    return in.stop || (!in.running && (in.jobs.empty() || in.jobs.top().due > in.now()));
   });
 }
 
-void SdkThread::run() {
-  std::unique_lock lock(mutex_);
-  while (!stop_) {
-    if (jobs_.empty()) {
-      wake_.wait(lock);
+void SdkThread::run(Inner& in) {
+  std::unique_lock lock(in.mutex);
+  while (!in.stop) {
+    if (in.jobs.empty()) {
+      in.wake.wait(lock);
       continue;
     }
-    const double due = jobs_.top().due;
-    const double now = nowLocked();
+    const double due = in.jobs.top().due;
+    const double now = in.now();
     if (due > now) {
-      if (driven_)
-        wake_.wait(lock);
+      if (in.driven)
+        in.wake.wait(lock);
       else
-        wake_.wait_for(lock, std::chrono::duration<double>(due - now));
+        in.wake.wait_for(lock, std::chrono::duration<double>(due - now));
       continue;
     }
-    auto fn = std::move(const_cast<Job&>(jobs_.top()).fn);
-    jobs_.pop();
-    running_ = true;
+    auto fn = std::move(const_cast<Job&>(in.jobs.top()).fn);
+    in.jobs.pop();
+    in.running = true;
     lock.unlock();
     fn();
     fn = nullptr;  // what the work held goes on this thread, before the main loop hears it is done
     lock.lock();
-    running_ = false;
-    idle_.notify_all();
+    in.running = false;
+    in.idle.notify_all();
   }
-  idle_.notify_all();
+  in.idle.notify_all();
 }
 
 }  // namespace hv::sdks

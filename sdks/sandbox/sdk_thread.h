@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <queue>
 #include <thread>
@@ -17,11 +18,9 @@ namespace hv::sdks {
 class SdkThread {
 public:
   SdkThread();
-  ~SdkThread();  // drops what has not run yet
-  // Ends the thread and drops what has not run, on the caller's thread: work
-  // that owns the last hold on this thread's network must not be let go on the
-  // thread itself, which cannot join itself. Later work is never run.
-  void stop();
+  // Drops what has not run yet. May run on the thread itself (the last work
+  // holding the network lets go of it): the thread then ends on its own.
+  ~SdkThread();
   SdkThread(const SdkThread&) = delete;
   SdkThread& operator=(const SdkThread&) = delete;
 
@@ -44,19 +43,23 @@ private:
     std::function<void()> fn;
     bool operator>(const Job& o) const { return due != o.due ? due > o.due : seq > o.seq; }
   };
-  double nowLocked() const;
-  void run();
+  // Shared with the thread, which may outlive this object.
+  struct Inner {
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::priority_queue<Job, std::vector<Job>, std::greater<>> jobs;
+    uint64_t seq = 0;
+    bool driven = false;
+    double drivenNow = 0.0;
+    double realOffset = 0.0;  // keeps the clock monotonic across a switch
+    bool running = false;
+    bool stop = false;
+    double now() const;  // mutex held
+  };
+  static void run(Inner& in);
 
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable idle_;
-  bool running_ = false;
-  std::priority_queue<Job, std::vector<Job>, std::greater<>> jobs_;
-  uint64_t seq_ = 0;
-  bool driven_ = false;
-  double drivenNow_ = 0.0;
-  double realOffset_ = 0.0;  // keeps the clock monotonic across a switch
-  bool stop_ = false;
+  std::shared_ptr<Inner> inner_;
   std::thread thread_;
 };
 

@@ -165,6 +165,26 @@ TEST_F(AdPresenter, BannersSitAtTheirPositionAtTheirSize) {
   }
 }
 
+TEST_F(AdPresenter, ABannerFollowsTheWindowsShape) {
+  BannerView banner("b", AdSize::Banner(), AdPosition::BottomRight);
+  bool loaded = false;
+  banner.OnAdLoaded().add([&] { loaded = true; });
+  banner.LoadAd(AdRequest());
+  ASSERT_TRUE(stepUntil([&] { return loaded; }));
+  banner.Show();
+  tw.stepFrames(1);
+  const std::string path = std::string(kAdCanvasName) + "/Banners/TestAd" + std::to_string(screen().ads().back().id);
+  // A squarer window: the UI's short side, the phone's 360 points, is now 1024.
+  tw->services.setScreenSize(1280, 1024);
+  tw.stepFrames(1);
+  const hv::Rect r = rectOf(path);
+  EXPECT_FLOAT_EQ(r.w, 320.0f * 1024 / 360);
+  EXPECT_FLOAT_EQ(r.h, 50.0f * 1024 / 360);
+  EXPECT_FLOAT_EQ(r.x + r.w, 1280.0f);
+  EXPECT_FLOAT_EQ(r.y, 0.0f);
+  banner.Destroy();
+}
+
 TEST_F(AdPresenter, NativeAdFillsTheGameWidgetsAndCountsTheirShowingAndClicks) {
   AdLoader loader = AdLoader::Builder("n").ForUnifiedNativeAd().Build();
   std::vector<std::shared_ptr<NativeAd>> ads;

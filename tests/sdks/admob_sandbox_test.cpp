@@ -3,7 +3,10 @@
 // recorded, and what a real SDK does with views left behind or destroyed.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sdks/admob/mobile_ads.h"
@@ -125,6 +128,29 @@ TEST_F(AdmobSandbox, InitializeCompletesOnTheMainLoopEveryTimeItIsAsked) {
     });
   ASSERT_TRUE(stepUntil([&] { return done == 4; }));
   EXPECT_TRUE(onMain);
+}
+
+}  // namespace
+
+namespace {
+
+// An answer still on its way when the game has let go of the ad and the sandbox
+// forgot its networks: the network goes with that answer, on its own thread.
+TEST_F(AdmobSandbox, ANetworkLetGoOnItsOwnThreadEndsCleanly) {
+  sandbox().detach(tw.world());  // real time, handlers on the network's thread
+  Behaviour b;
+  b.latency = 0.05;
+  setAll(AdFormat::Rewarded, b);
+  std::weak_ptr<Network> network = sandbox().network(kNetwork);
+  {
+    RewardedAd ad("r");
+    ad.LoadAd(AdRequest());
+  }
+  sandbox().reset();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!network.expired() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(network.expired());
 }
 
 }  // namespace

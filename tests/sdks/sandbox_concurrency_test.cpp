@@ -27,11 +27,13 @@ struct Tracked {
 };
 
 TEST_F(SandboxConcurrency, LoadsShowsAndRewardsUnderLoad) {
+  // Real time: answers land while the main loop runs its frames, not between them.
+  sandbox().followHostClock(false);
   Behaviour b;
   b.latency = 0.0;
-  b.jitter = 0.25;
+  b.jitter = 0.01;
   b.closeDelay = 0.0;
-  b.videoLength = 0.1;
+  b.videoLength = 0.05;
   for (AdFormat f : kAdFormats) setAll(f, b);
 
   constexpr int kAds = 24;

@@ -17,8 +17,10 @@ using namespace hv::sdks;
 
 TEST(SandboxSettings, JsonChangesOnlyTheKeysGivenAndStarMeansEveryFormat) {
   BehaviourTable t;
-  ASSERT_EQ(t.apply(nlohmann::json::parse(R"({"AdMob": {"*": {"latency": 2}, "interstitial": {"fillRate": 0,
-      "error": "Never"}}})"), "sandbox.json"), "");
+  const auto applied = t.apply(nlohmann::json::parse(R"({"AdMob": {"*": {"latency": 2}, "interstitial": {"fillRate": 0,
+      "error": "Never"}}})"), "sandbox.json");
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  EXPECT_EQ(*applied, 3);
   for (AdFormat f : kAdFormats) EXPECT_DOUBLE_EQ(t.get("admob", f).latency, 2.0) << formatName(f);
   EXPECT_DOUBLE_EQ(t.get("AdMob", AdFormat::Interstitial).fillRate, 0.0);
   EXPECT_EQ(t.get("AdMob", AdFormat::Interstitial).error, "Never");
@@ -48,7 +50,9 @@ TEST(SandboxSettings, BadJsonIsOneLineNamingTheKeyAndChangesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
     BehaviourTable t;
-    const std::string error = t.apply(nlohmann::json::parse(c.json), "sandbox.json");
+    const auto applied = t.apply(nlohmann::json::parse(c.json), "sandbox.json");
+    ASSERT_FALSE(applied.ok());
+    const std::string& error = applied.error();
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_DOUBLE_EQ(t.get("AdMob", AdFormat::Banner).latency, Behaviour{}.latency);
@@ -57,7 +61,9 @@ TEST(SandboxSettings, BadJsonIsOneLineNamingTheKeyAndChangesNothing) {
 
 TEST(SandboxSettings, CommandLineForm) {
   BehaviourTable t;
-  ASSERT_EQ(t.applyOption("AdMob.interstitial.fillRate=0,AdMob.rewarded.latency=2,admob.*.error=Not today"), "");
+  const auto applied = t.applyOption("AdMob.interstitial.fillRate=0,AdMob.rewarded.latency=2,admob.*.error=Not today");
+  ASSERT_TRUE(applied.ok()) << applied.error();
+  EXPECT_EQ(*applied, 3);
   EXPECT_DOUBLE_EQ(t.get("AdMob", AdFormat::Interstitial).fillRate, 0.0);
   EXPECT_DOUBLE_EQ(t.get("AdMob", AdFormat::Rewarded).latency, 2.0);
   EXPECT_EQ(t.get("AdMob", AdFormat::Native).error, "Not today");
@@ -77,7 +83,9 @@ TEST(SandboxSettings, CommandLineForm) {
   for (const Case& c : bad) {
     SCOPED_TRACE(c.option);
     BehaviourTable fresh;
-    const std::string error = fresh.applyOption(std::string("AdMob.banner.latency=7,") + c.option);
+    const auto applied = fresh.applyOption(std::string("AdMob.banner.latency=7,") + c.option);
+    ASSERT_FALSE(applied.ok());
+    const std::string& error = applied.error();
     EXPECT_NE(error.find(c.says), std::string::npos) << error;
     EXPECT_DOUBLE_EQ(fresh.get("AdMob", AdFormat::Banner).latency, Behaviour{}.latency) << "applied in part";
   }
@@ -87,12 +95,14 @@ TEST(SandboxSettings, SettingsFile) {
   testing_support::TempDir dir("hv-sandbox");
   Sandbox& sandbox = Sandbox::instance();
   sandbox.reset();
-  EXPECT_EQ(sandbox.loadSettingsFile(dir.path() / "none.json"), "") << "a missing file keeps the defaults";
+  const auto none = sandbox.loadSettingsFile(dir.path() / "none.json");
+  ASSERT_TRUE(none.ok()) << "a missing file keeps the defaults: " << none.error();
+  EXPECT_EQ(*none, 0);
   std::ofstream(dir.path() / "broken.json") << "{\"AdMob\": ";
-  const std::string broken = sandbox.loadSettingsFile(dir.path() / "broken.json");
+  const std::string broken = sandbox.loadSettingsFile(dir.path() / "broken.json").error();
   EXPECT_NE(broken.find("broken.json: not valid JSON"), std::string::npos) << broken;
   std::ofstream(dir.path() / "good.json") << R"({"AdMob": {"rewarded": {"latency": 2}}})";
-  EXPECT_EQ(sandbox.loadSettingsFile(dir.path() / "good.json"), "");
+  EXPECT_TRUE(sandbox.loadSettingsFile(dir.path() / "good.json").ok());
   EXPECT_DOUBLE_EQ(sandbox.behaviour("AdMob", AdFormat::Rewarded).latency, 2.0);
   sandbox.reset();
 }
