@@ -2,6 +2,7 @@
 // with a kinematic implement sweeping over it row by row, physics running.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -101,12 +102,15 @@ void BM_FieldFrame(benchmark::State& state) {
   }
   state.counters["patches"] = static_cast<double>(state.range(0));
   if (passes) state.counters["worked/pass"] = worked / static_cast<double>(passes);
+  // Patches worked per timed frame: the trigger events the sweep really made.
+  state.counters["worked/frame"] = (worked + field.worked()) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_FieldFrame)
     ->Arg(100)
     ->Arg(400)
     ->Arg(1600)
     ->Arg(2500)
+    ->Arg(10000)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

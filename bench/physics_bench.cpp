@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/core/reflect.h"
@@ -92,8 +93,12 @@ private:
 void BM_PhysicsFixedStep(benchmark::State& state) {
   Yard yard;
   for (int i = 0; i < 300; ++i) yard.step();  // past the first landings
+  const long before = yard.events();
   for (auto _ : state) yard.step();
   state.counters["trigger_events"] = static_cast<double>(yard.events());
+  // Trigger events per timed step: the bodies did pass through the zones.
+  state.counters["events/step"] =
+      static_cast<double>(yard.events() - before) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_PhysicsFixedStep)->Unit(benchmark::kMicrosecond)->Repetitions(7)->ReportAggregatesOnly(true);
 

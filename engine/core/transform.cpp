@@ -126,9 +126,24 @@ Transform* Transform::child(int index) const {
   return c ? &c->transform() : nullptr;
 }
 
+void Transform::addWatch(TransformWatch& w) {
+  w.next_ = watches_;
+  watches_ = &w;
+}
+
+void Transform::removeWatch(TransformWatch& w) {
+  for (TransformWatch** p = &watches_; *p; p = &(*p)->next_)
+    if (*p == &w) {
+      *p = w.next_;
+      w.next_ = nullptr;
+      return;
+    }
+}
+
 void Transform::markDirty() {
   dirty_ = true;
   ++version_;
+  for (TransformWatch* w = watches_; w; w = w->next_) w->transformChanged();
   for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markDirty();
 }
 

@@ -14,6 +14,20 @@ namespace hv {
 
 class SceneObject;
 
+// Told when a transform (or an ancestor) changes, so a system can keep a list of
+// what changed instead of looking at every transform it follows.
+class TransformWatch {
+public:
+  virtual void transformChanged() = 0;
+
+protected:
+  ~TransformWatch() = default;
+
+private:
+  friend class Transform;
+  TransformWatch* next_ = nullptr;
+};
+
 glm::quat quatFromEuler(glm::vec3 degrees);
 // In [0, 360) per axis.
 glm::vec3 eulerFromQuat(const glm::quat& q);
@@ -69,6 +83,10 @@ public:
   // tell a script's teleport from its own motion.
   uint32_t version() const { return version_; }
 
+  // A watch must be removed before it or this transform goes.
+  void addWatch(TransformWatch& w);
+  void removeWatch(TransformWatch& w);
+
 private:
   friend class SceneObject;
   friend class World;
@@ -81,6 +99,7 @@ private:
   mutable glm::mat4 world_{1.0f};
   mutable bool dirty_ = true;
   uint32_t version_ = 0;
+  TransformWatch* watches_ = nullptr;
 };
 
 }  // namespace hv

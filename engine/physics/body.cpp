@@ -13,6 +13,9 @@ using physics_detail::BodySlot;
 namespace {
 
 constexpr float kMinMass = 1e-4f;
+// Below these (m/s, rad/s) for two seconds, a body may sleep.
+constexpr float kSleepLinear = 0.05f;
+constexpr float kSleepAngular = 0.05f;
 // Game content gives drag as the share of velocity lost per second at a 0.02 s
 // step (v *= 1 - drag * dt); Bullet wants damping as (1 - d)^dt.
 constexpr float kDragStep = 0.02f;
@@ -32,6 +35,9 @@ void BodySlot::create() {
   btRigidBody::btRigidBodyConstructionInfo info(1.0f, &motion, shape.get(), btVector3(0.1f, 0.1f, 0.1f));
   info.m_friction = 0.6f;
   rigid = std::make_unique<btRigidBody>(info);
+  // Asleep only when truly at rest: Bullet's own thresholds would stop a car
+  // rolling at walking pace.
+  rigid->setSleepingThresholds(kSleepLinear, kSleepAngular);
   rigid->setUserPointer(this);
   rigid->setUserIndex(kBodyObject);
   rigid->setLinearVelocity(toBullet(velocity));

@@ -21,8 +21,16 @@ namespace hv {
 // for objects the layer did not make.
 Collider* colliderOf(const btCollisionObject* object, int child = -1);
 
+// Where the segment from..to first enters a box shape placed at `pose`, as
+// Bullet's ray test finds it but exact and without its general convex cast: the
+// fraction along the segment and the world normal of the face entered. A segment
+// starting inside the box, or only touching it, meets nothing, as in Bullet.
+bool rayHitsBox(const btBoxShape& box, const btTransform& pose, const btVector3& from, const btVector3& to,
+                btScalar& fraction, btVector3& normal);
+
 // Wheel rays that meet solid colliders only (triggers on the ground would take
-// the ground away from the wheels) and never the vehicle's own body.
+// the ground away from the wheels) and never the vehicle's own body. Boxes, the
+// usual ground and roadside, get the exact test above; other shapes Bullet's.
 class SolidOnlyVehicleRaycaster : public btVehicleRaycaster {
 public:
   explicit SolidOnlyVehicleRaycaster(btCollisionWorld* world, const btCollisionObject* ignore = nullptr,

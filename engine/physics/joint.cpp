@@ -35,9 +35,10 @@ void refreshPairs(PhysicsSystem::Impl& im, BodySlot* b) {
   btBroadphaseProxy* proxy = r.getBroadphaseHandle();
   if (!proxy) return;
   const int group = proxy->m_collisionFilterGroup, mask = proxy->m_collisionFilterMask;
+  im.triggers.forgetMover(&r);
   im.world.removeRigidBody(&r);
   im.world.addRigidBody(&r, group, mask);
-  r.forceActivationState(DISABLE_DEACTIVATION);
+  wake(*b);
 }
 
 // Detaches; `refresh`: the two bodies may meet again from now on.
@@ -53,7 +54,12 @@ void release(PhysicsSystem::Impl& im, JointSlot& s, bool refresh) {
 namespace physics_detail {
 
 void detachJoint(PhysicsSystem::Impl& im, JointSlot& s) {
-  if (s.constraint) im.world.removeConstraint(s.constraint.get());
+  if (s.constraint) {
+    im.world.removeConstraint(s.constraint.get());
+    // What the joint held up may fall now.
+    if (s.a && s.a->rigid) wake(*s.a);
+    if (s.b && s.b->rigid) wake(*s.b);
+  }
   s.constraint.reset();
   s.a = s.b = nullptr;
 }
@@ -99,6 +105,8 @@ void attachJoints(PhysicsSystem::Impl& im) {
     im.world.addConstraint(s->constraint.get(), /*disableCollisionsBetweenLinkedBodies=*/true);
     s->a = a;
     s->b = b;
+    wake(*a);
+    wake(*b);
     // Contact points of a pair that touched before would linger without this.
     btBroadphaseProxy* pa = a->rigid->getBroadphaseHandle();
     btBroadphaseProxy* pb = b->rigid->getBroadphaseHandle();

@@ -1,4 +1,5 @@
 // Touching pairs and the events made from them.
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -39,17 +40,6 @@ btVector3 velocityAt(const ColliderSlot* s, const btVector3& point) {
   return linear + angular.cross(point - r.getCenterOfMassPosition());
 }
 
-enum class EventKind { Enter, Stay, Exit, Collide };
-
-struct Event {
-  EventKind kind;
-  Ref<Collider> self;
-  Ref<Collider> other;
-  Ref<SceneObject> selfBodyObject;  // also told, when a body elsewhere carries `self`
-  Ref<Body> otherBody;
-  Collision data;  // Collide only; pointers filled at delivery
-};
-
 const char* hookName(EventKind k) {
   switch (k) {
     case EventKind::Enter: return "onTriggerEnter";
@@ -81,19 +71,28 @@ void call(Component& c, Event& e, Collider& other) {
 // To every active component of the collider's object and of its body's object,
 // for as long as the collider itself takes part; the other side is reported on
 // even if a handler has just deactivated it.
-void deliverOne(Event& e) {
+void deliverOne(PhysicsSystem::Impl& im, Event& e) {
   Collider* self = e.self.get();
   Collider* other = e.other.get();
   if (!self || !other || !takesPart(*self)) return;
   Ref<SceneObject> targets[2] = {&self->object(), e.selfBodyObject};
+  // Handlers may deliver more on top of this call's share of `audience`, so it is
+  // walked by index and cut back to where it started.
+  std::vector<Ref<Component>>& audience = im.audience;
+  const size_t base = audience.size();
+  struct CutBack {
+    std::vector<Ref<Component>>& list;
+    size_t size;
+    ~CutBack() { list.resize(size); }
+  } cut{audience, base};
   for (auto& target : targets) {
     SceneObject* o = target.get();
     if (!o || !o->activeInHierarchy()) continue;
-    std::vector<Ref<Component>> comps;
-    comps.reserve(o->components().size());
-    for (auto& c : o->components()) comps.emplace_back(c.get());
-    for (auto& r : comps) {
-      Component* c = r.get();
+    audience.resize(base);
+    for (auto& c : o->components()) audience.emplace_back(c.get());
+    const size_t end = audience.size();
+    for (size_t i = base; i < end; ++i) {
+      Component* c = audience[i].get();
       other = e.other.get();
       if (!other || !e.self || !takesPart(*e.self)) return;
       if (!c || !c->isActiveAndEnabled() || !c->object().activeInHierarchy()) continue;
@@ -109,24 +108,24 @@ Event exitEvent(const PendingExit& x) {
 // Runs events as one pass: exits caused inside it come after its events.
 void deliver(PhysicsSystem::Impl& im, std::vector<Event>& events) {
   ++im.delivering;
-  for (auto& e : events) deliverOne(e);
+  for (auto& e : events) deliverOne(im, e);
   for (int round = 0; round < kExitRounds && !im.queued.empty(); ++round) {
     auto batch = std::move(im.queued);
     im.queued.clear();
     for (auto& x : batch) {
       Event e = exitEvent(x);
-      deliverOne(e);
+      deliverOne(im, e);
     }
   }
   --im.delivering;
 }
 
-struct Candidate {
-  ColliderSlot* a = nullptr;
-  ColliderSlot* b = nullptr;
-  float minDistance = std::numeric_limits<float>::max();
-  ContactInfo contact;
-};
+bool byKey(const PairState& s, const PairKey& k) { return s.key < k; }
+
+const PairState* findPair(const std::vector<PairState>& pairs, const PairKey& k) {
+  auto it = std::lower_bound(pairs.begin(), pairs.end(), k, byKey);
+  return it != pairs.end() && it->key == k ? &*it : nullptr;
+}
 
 }  // namespace
 
@@ -144,42 +143,67 @@ ColliderSlot* colliderOfObject(const btCollisionObject* o, int child) {
   }
 }
 
-void updateContacts(PhysicsSystem::Impl& im) {
-  std::map<PairKey, Candidate> found;
-  const int manifolds = im.dispatcher.getNumManifolds();
+// Every manifold point between two of our colliders, in manifold order.
+void gatherPoints(PhysicsSystem::Impl& im, btDispatcher& dispatcher) {
+  const int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = im.dispatcher.getManifoldByIndexInternal(i);
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     for (int j = 0; j < m->getNumContacts(); ++j) {
       const btManifoldPoint& p = m->getContactPoint(j);
       ColliderSlot* c0 = colliderOfObject(m->getBody0(), p.m_index0);
       ColliderSlot* c1 = colliderOfObject(m->getBody1(), p.m_index1);
       if (!c0 || !c1 || c0 == c1 || !c0->system || !c1->system) continue;
       const bool swapped = c0->id > c1->id;
-      Candidate& cand = found[swapped ? PairKey{c1->id, c0->id} : PairKey{c0->id, c1->id}];
-      cand.a = swapped ? c1 : c0;
-      cand.b = swapped ? c0 : c1;
-      cand.contact.impulse += p.getAppliedImpulse();
-      if (p.getDistance() < cand.minDistance) {
-        cand.minDistance = p.getDistance();
-        cand.contact.point = fromBullet((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-        // Bullet's normal points from body 1 towards body 0.
-        cand.contact.normalTowardsA = fromBullet(swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
-      }
+      PointSeen& seen = im.points.emplace_back();
+      seen.key = swapped ? PairKey{c1->id, c0->id} : PairKey{c0->id, c1->id};
+      seen.order = static_cast<uint32_t>(im.points.size());
+      seen.a = swapped ? c1 : c0;
+      seen.b = swapped ? c0 : c1;
+      seen.distance = p.getDistance();
+      seen.impulse = p.getAppliedImpulse();
+      seen.point = fromBullet((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+      // Bullet's normal points from body 1 towards body 0.
+      seen.normalTowardsA = fromBullet(swapped ? -p.m_normalWorldOnB : p.m_normalWorldOnB);
     }
   }
+}
 
-  std::map<PairKey, PairState> now;
-  std::map<PairKey, ContactInfo> fresh;
-  for (auto& [key, cand] : found) {
-    const bool was = im.touching.count(key) != 0;
-    if (!(cand.minDistance < 0.0f || (was && cand.minDistance < kStayDistance))) continue;
-    PairState st{cand.a, cand.b, cand.a->trigger || cand.b->trigger};
-    if (!st.trigger && !isDynamic(cand.a) && !isDynamic(cand.b)) continue;
-    now[key] = st;
-    if (!was) fresh[key] = cand.contact;
+void updateContacts(PhysicsSystem::Impl& im) {
+  im.points.clear();
+  gatherPoints(im, im.dispatcher);
+  gatherPoints(im, im.triggers.dispatcher());
+  std::sort(im.points.begin(), im.points.end(), [](const PointSeen& x, const PointSeen& y) {
+    return x.key != y.key ? x.key < y.key : x.order < y.order;
+  });
+
+  std::vector<PairState>& now = im.now;
+  now.clear();
+  for (size_t i = 0; i < im.points.size();) {
+    const PointSeen& first = im.points[i];
+    float minDistance = std::numeric_limits<float>::max();
+    ContactInfo contact;
+    size_t j = i;
+    for (; j < im.points.size() && im.points[j].key == first.key; ++j) {
+      const PointSeen& p = im.points[j];
+      contact.impulse += p.impulse;
+      if (p.distance < minDistance) {
+        minDistance = p.distance;
+        contact.point = p.point;
+        contact.normalTowardsA = p.normalTowardsA;
+      }
+    }
+    i = j;
+    const bool was = findPair(im.touching, first.key) != nullptr;
+    if (!(minDistance < 0.0f || (was && minDistance < kStayDistance))) continue;
+    PairState st{first.key, first.a, first.b, first.a->trigger || first.b->trigger, !was, {}};
+    if (!st.trigger && !isDynamic(first.a) && !isDynamic(first.b)) continue;
+    if (st.fresh) st.contact = contact;
+    now.push_back(st);
   }
 
-  std::vector<Event> events;
+  // Handlers could step the world again; that nested step gets storage of its own.
+  std::vector<Event> events = std::move(im.events);
+  events.clear();
   auto both = [&](EventKind kind, const PairState& st, const ContactInfo* contact) {
     Event ea{kind, st.a->collider, st.b->collider, bodyObjectOf(st.a), st.b->owner ? st.b->owner->body : nullptr, {}};
     Event eb{kind, st.b->collider, st.a->collider, bodyObjectOf(st.b), st.a->owner ? st.a->owner->body : nullptr, {}};
@@ -196,35 +220,33 @@ void updateContacts(PhysicsSystem::Impl& im) {
     events.push_back(std::move(ea));
     events.push_back(std::move(eb));
   };
-  for (auto& [key, st] : im.touching)
-    if (st.trigger && !now.count(key)) both(EventKind::Exit, st, nullptr);
-  for (auto& [key, st] : now)
-    if (!im.touching.count(key)) {
+  for (const PairState& st : im.touching)
+    if (st.trigger && !findPair(now, st.key)) both(EventKind::Exit, st, nullptr);
+  for (const PairState& st : now)
+    if (st.fresh) {
       if (st.trigger)
         both(EventKind::Enter, st, nullptr);
       else
-        both(EventKind::Collide, st, &fresh[key]);
+        both(EventKind::Collide, st, &st.contact);
     }
-  for (auto& [key, st] : now)
-    if (st.trigger && im.touching.count(key)) both(EventKind::Stay, st, nullptr);
+  for (const PairState& st : now)
+    if (st.trigger && !st.fresh) both(EventKind::Stay, st, nullptr);
 
-  im.touching = std::move(now);
+  im.touching.swap(now);
   deliver(im, events);
+  events.clear();
+  if (im.events.capacity() < events.capacity()) im.events = std::move(events);
 }
 
 void endPairs(PhysicsSystem::Impl& im, ColliderSlot& gone) {
   std::vector<PendingExit> exits;
-  for (auto it = im.touching.begin(); it != im.touching.end();) {
-    PairState& st = it->second;
-    if (st.a != &gone && st.b != &gone) {
-      ++it;
-      continue;
-    }
+  std::erase_if(im.touching, [&](const PairState& st) {
+    if (st.a != &gone && st.b != &gone) return false;
     ColliderSlot* stays = st.a == &gone ? st.b : st.a;
     if (st.trigger && !gone.silent && !stays->silent)
       exits.push_back({stays->collider, gone.collider, bodyObjectOf(stays)});
-    it = im.touching.erase(it);
-  }
+    return true;
+  });
   if (exits.empty()) return;
   if (im.delivering > 0) {
     im.queued.insert(im.queued.end(), exits.begin(), exits.end());

@@ -3,17 +3,18 @@
 // the system. Included by engine/physics sources only.
 #include <btBulletDynamicsCommon.h>
 
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "engine/core/ref.h"
+#include "engine/core/transform.h"
 #include "engine/physics/body.h"
 #include "engine/physics/bullet_convert.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/physics_system.h"
+#include "engine/physics/static_triggers.h"
 
 namespace hv::physics_detail {
 
@@ -22,11 +23,18 @@ enum ObjectKind : int { kColliderObject = 1, kBodyObject = 2 };
 
 struct BodySlot;
 
-struct ColliderSlot {
-  explicit ColliderSlot(Collider& c) : collider(&c) {}
-  Collider* collider;
+// Queues the slot on its system's list of changed transforms, once until synced.
+struct Watched : TransformWatch {
   PhysicsSystem* system = nullptr;  // set while registered
+  int queuedAt = -1;                // index in the system's list while queued
+};
+
+struct ColliderSlot : Watched {
+  explicit ColliderSlot(Collider& c) : collider(&c) {}
+  void transformChanged() override;
+  Collider* collider;
   uint64_t id = 0;                  // enable order; orders events
+  size_t index = 0;                 // in the system's `colliders` while registered
   bool trigger = false;             // as placed
   bool silent = false;              // its scene is unloading: pairs end without exits
   BodySlot* owner = nullptr;        // body carrying it
@@ -34,6 +42,7 @@ struct ColliderSlot {
   // Static solids and all triggers are objects of their own; solids under a body
   // are children of the body's compound shape.
   std::unique_ptr<btCollisionObject> standalone;
+  btDbvtNode* leaf = nullptr;  // a static trigger's place among the others
   int group = 0;
   uint32_t version = 0;  // transform version last seen
   bool misplaced = false;  // its body went without notice: place it at the next sync
@@ -41,13 +50,13 @@ struct ColliderSlot {
   btTransform local = btTransform::getIdentity();  // relative to the owner body
 };
 
-struct BodySlot {
+struct BodySlot : Watched {
   explicit BodySlot(Body& b) : body(&b) {}
+  void transformChanged() override;
   // Made on the main thread at the first enable (scenes are built on a loader
   // thread, and Bullet's body constructor counts bodies in a plain static).
   void create();
   Body* body;
-  PhysicsSystem* system = nullptr;
   int id = 0;  // Bullet user index 2 of everything it carries
   btDefaultMotionState motion;
   std::unique_ptr<btCollisionShape> shape;  // compound of the parts, or empty
@@ -89,19 +98,45 @@ struct PendingExit {
   Ref<SceneObject> selfBodyObject;
 };
 
+enum class EventKind { Enter, Stay, Exit, Collide };
+
+struct Event {
+  EventKind kind;
+  Ref<Collider> self;
+  Ref<Collider> other;
+  Ref<SceneObject> selfBodyObject;  // also told, when a body elsewhere carries `self`
+  Ref<Body> otherBody;
+  Collision data;  // Collide only; pointers filled at delivery
+};
+
 struct ContactInfo {
   glm::vec3 point{0.0f};
   glm::vec3 normalTowardsA{0.0f};
   float impulse = 0.0f;
 };
 
+using PairKey = std::pair<uint64_t, uint64_t>;
+
 struct PairState {
+  PairKey key;
   ColliderSlot* a = nullptr;  // lower id
   ColliderSlot* b = nullptr;
   bool trigger = false;
+  bool fresh = false;  // started this step; `contact` holds its deepest point
+  ContactInfo contact;
 };
 
-using PairKey = std::pair<uint64_t, uint64_t>;
+// One manifold point between two colliders, as gathered after a step.
+struct PointSeen {
+  PairKey key;
+  uint32_t order = 0;  // manifold order, so sums and ties come out as before
+  ColliderSlot* a = nullptr;
+  ColliderSlot* b = nullptr;
+  float distance = 0.0f;
+  float impulse = 0.0f;
+  glm::vec3 point{0.0f};
+  glm::vec3 normalTowardsA{0.0f};
+};
 
 // The collider a Bullet object (and compound child) stands for; nullptr for
 // objects added by packages.
@@ -121,18 +156,30 @@ struct PhysicsSystem::Impl {
   btSequentialImpulseConstraintSolver solver;
   physics_detail::SameBodyFilter filter;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  physics_detail::StaticTriggers triggers{config};
 
-  std::vector<physics_detail::ColliderSlot*> colliders;  // registration order
+  std::vector<physics_detail::ColliderSlot*> colliders;  // any order: leaving swaps the last in
   std::vector<physics_detail::BodySlot*> bodies;
   std::vector<physics_detail::BodySlot*> rebuilds;
   std::vector<physics_detail::JointSlot*> joints;  // registration order
+  // Transforms changed since the last sync; removed slots leave a nullptr.
+  std::vector<physics_detail::ColliderSlot*> changedColliders, syncingColliders;
+  std::vector<physics_detail::BodySlot*> changedBodies, syncingBodies;
+  std::vector<physics_detail::BodySlot*> moved;  // dynamic bodies written back, parents first
+  std::vector<physics_detail::ColliderSlot*> carried;  // triggers on bodies that meet static triggers
+  std::vector<physics_detail::Mover> movers;
   uint64_t nextColliderId = 1;
   int nextBodyId = 1;
   uint64_t steps = 0;
 
-  std::map<physics_detail::PairKey, physics_detail::PairState> touching;
+  // Pairs touching after the last step, by key; the rest is reused step to step.
+  std::vector<physics_detail::PairState> touching, now;
+  std::vector<physics_detail::PointSeen> points;
+  std::vector<physics_detail::Event> events;  // a step's, kept for their storage
   int delivering = 0;  // inside event handlers: exits wait in `queued`
   std::vector<physics_detail::PendingExit> queued;
+  // Components being told, stacked per nested delivery.
+  std::vector<Ref<Component>> audience;
 };
 
 namespace physics_detail {
@@ -140,6 +187,12 @@ namespace physics_detail {
 void updateContacts(PhysicsSystem::Impl& im);
 // Forgets the collider's pairs; the trigger pairs' other sides get their exits.
 void endPairs(PhysicsSystem::Impl& im, ColliderSlot& gone);
+// Awake from now on; a kinematic body is kept awake, as it follows its transform.
+void wake(BodySlot& b);
+// Wakes the sleeping bodies whose boxes reach into lo..hi: what rested on or
+// against something that moved or went would hang in the air otherwise.
+void wakeBodiesIn(PhysicsSystem::Impl& im, const btVector3& lo, const btVector3& hi);
+void wakeBodiesAround(PhysicsSystem::Impl& im, const btCollisionObject& o);
 // Makes the constraints of joints whose bodies are both in the world.
 void attachJoints(PhysicsSystem::Impl& im);
 // Takes out every constraint on `body` before it leaves the world; `leaving`

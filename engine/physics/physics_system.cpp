@@ -82,7 +82,76 @@ int depthOf(const SceneObject& o) {
   return d;
 }
 
+// A field's patches come and go by the thousand: no search through all of them.
+bool unlist(std::vector<ColliderSlot*>& colliders, ColliderSlot& s) {
+  if (s.index >= colliders.size() || colliders[s.index] != &s) return false;
+  colliders[s.index] = colliders.back();
+  colliders[s.index]->index = s.index;
+  colliders.pop_back();
+  return true;
+}
+
+template <class Slot>
+void enqueue(std::vector<Slot*>& list, Slot& s) {
+  if (s.queuedAt >= 0) return;
+  s.queuedAt = static_cast<int>(list.size());
+  list.push_back(&s);
+}
+
+template <class Slot>
+void dequeue(std::vector<Slot*>& list, Slot& s) {
+  if (s.queuedAt >= 0 && s.queuedAt < static_cast<int>(list.size()) && list[s.queuedAt] == &s) list[s.queuedAt] = nullptr;
+  s.queuedAt = -1;
+}
+
+// Takes the queued slots out of `changed` in id order (the order they were
+// registered in), ready for a new round of changes.
+template <class Slot>
+void takeQueued(std::vector<Slot*>& changed, std::vector<Slot*>& out) {
+  out.swap(changed);
+  changed.clear();
+  std::erase(out, nullptr);
+  for (Slot* s : out) s->queuedAt = -1;
+  std::sort(out.begin(), out.end(), [](const Slot* a, const Slot* b) { return a->id < b->id; });
+}
+
 }  // namespace
+
+void physics_detail::wake(BodySlot& b) {
+  btRigidBody& r = *b.rigid;
+  if (b.body->isKinematic()) {
+    r.forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    r.forceActivationState(ACTIVE_TAG);
+    r.setDeactivationTime(0);
+  }
+}
+
+void physics_detail::wakeBodiesIn(PhysicsSystem::Impl& im, const btVector3& lo, const btVector3& hi) {
+  struct Wake : btBroadphaseAabbCallback {
+    bool process(const btBroadphaseProxy* proxy) override {
+      auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+      if (o->getUserIndex() == kBodyObject && !o->isStaticOrKinematicObject() && !o->isActive()) o->activate(true);
+      return true;
+    }
+  } wake;
+  im.broadphase.aabbTest(lo, hi, wake);
+}
+
+void physics_detail::wakeBodiesAround(PhysicsSystem::Impl& im, const btCollisionObject& o) {
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  wakeBodiesIn(im, lo - margin, hi + margin);
+}
+
+void ColliderSlot::transformChanged() {
+  if (system) enqueue(system->impl()->changedColliders, *this);
+}
+
+void BodySlot::transformChanged() {
+  if (system) enqueue(system->impl()->changedBodies, *this);
+}
 
 bool SameBodyFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
   if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
@@ -115,12 +184,22 @@ PhysicsSystem::~PhysicsSystem() {
     j->system = nullptr;
   }
   for (ColliderSlot* s : impl_->colliders) {
-    if (s->standalone) impl_->world.removeCollisionObject(s->standalone.get());
+    s->collider->transform().removeWatch(*s);
+    s->queuedAt = -1;
+    if (s->leaf) {
+      impl_->triggers.remove(*s);
+    } else if (s->standalone) {
+      impl_->triggers.forgetMover(s->standalone.get());
+      impl_->world.removeCollisionObject(s->standalone.get());
+    }
     s->standalone.reset();
     s->owner = nullptr;
     s->system = nullptr;
   }
   for (BodySlot* b : impl_->bodies) {
+    b->body->transform().removeWatch(*b);
+    b->queuedAt = -1;
+    impl_->triggers.forgetMover(b->rigid.get());
     if (b->inWorld) impl_->world.removeRigidBody(b->rigid.get());
     b->inWorld = false;
     b->parts.clear();
@@ -164,10 +243,15 @@ void unplace(PhysicsSystem::Impl& im, ColliderSlot& s) {
       markRebuild(im, b);
     }
   }
-  if (s.standalone) {
+  if (s.leaf) {
+    im.triggers.remove(s);
+  } else if (s.standalone) {
+    wakeBodiesAround(im, *s.standalone);
+    std::erase(im.carried, &s);
+    im.triggers.forgetMover(s.standalone.get());
     im.world.removeCollisionObject(s.standalone.get());
-    s.standalone.reset();
   }
+  s.standalone.reset();
   s.owner = nullptr;
 }
 
@@ -192,6 +276,14 @@ void makeStandalone(PhysicsSystem::Impl& im, ColliderSlot& s) {
   o->setUserPointer(&s);
   o->setUserIndex(kColliderObject);
   o->setUserIndex2(s.owner ? s.owner->id : 0);
+  // A sleeping body would not notice what appears where it rests.
+  wakeBodiesAround(im, *o);
+  if (s.group == kStaticTriggerGroup) {
+    o->forceActivationState(ISLAND_SLEEPING);
+    im.triggers.add(s);
+    return;
+  }
+  if (s.group == kBodyTriggerGroup) im.carried.push_back(&s);
   if (auto* rb = btRigidBody::upcast(o))
     im.world.addRigidBody(rb, s.group, collisionMaskOf(s.group));
   else
@@ -231,6 +323,8 @@ void rebuild(PhysicsSystem::Impl& im, BodySlot& b) {
   btVector3 linear = r.getLinearVelocity(), angular = r.getAngularVelocity();
   if (b.inWorld) {
     detachJoints(im, b, false);
+    wakeBodiesAround(im, r);
+    im.triggers.forgetMover(&r);
     im.world.removeRigidBody(&r);
   }
 
@@ -280,11 +374,23 @@ void rebuild(PhysicsSystem::Impl& im, BodySlot& b) {
   // A body with no solid collider still moves, but meets nothing.
   int group = b.parts.empty() ? 0 : (kinematic ? kKinematicGroup : kDynamicGroup);
   im.world.addRigidBody(&r, group, collisionMaskOf(group));
-  r.forceActivationState(DISABLE_DEACTIVATION);
+  wake(b);
   b.inWorld = true;
   b.placedOnce = true;
   b.placedKinematic = kinematic;
   b.version = t.version();
+}
+
+// Before the step, so the triggers are met at the poses the world meets the rest at.
+void collideStaticTriggers(PhysicsSystem::Impl& im) {
+  if (im.triggers.size() == 0) return;
+  std::vector<Mover>& movers = im.movers;
+  movers.clear();
+  for (BodySlot* b : im.bodies)
+    if (b->inWorld && !b->parts.empty()) movers.push_back({static_cast<uint64_t>(b->id) << 1, b->rigid.get()});
+  for (ColliderSlot* c : im.carried) movers.push_back({c->id << 1 | 1, c->standalone.get()});
+  std::sort(movers.begin(), movers.end(), [](const Mover& a, const Mover& b) { return a.key < b.key; });
+  im.triggers.collide(movers, im.world.getDispatchInfo());
 }
 
 void flushRebuilds(PhysicsSystem::Impl& im) {
@@ -304,7 +410,9 @@ void PhysicsSystem::addCollider(Collider& c) {
   s.system = this;
   s.id = impl_->nextColliderId++;
   s.silent = false;
+  s.index = impl_->colliders.size();
   impl_->colliders.push_back(&s);
+  c.transform().addWatch(s);
   place(*impl_, s);
   flushRebuilds(*impl_);
 }
@@ -313,8 +421,10 @@ void PhysicsSystem::removeCollider(Collider& c) {
   ColliderSlot& s = *c.physicsSlot();
   if (s.system != this) return;
   unplace(*impl_, s);
-  const size_t listed = std::erase(impl_->colliders, &s);
-  HV_ASSERT_MSG(listed == 1, "a registered collider is listed once");
+  const bool listed = unlist(impl_->colliders, s);
+  HV_ASSERT_MSG(listed, "a registered collider is listed once");
+  c.transform().removeWatch(s);
+  dequeue(impl_->changedColliders, s);
   s.system = nullptr;
   flushRebuilds(*impl_);
   s.shape.reset();
@@ -342,6 +452,7 @@ void PhysicsSystem::addBody(Body& b) {
   s.create();
   s.rigid->setUserIndex2(s.id);
   impl_->bodies.push_back(&s);
+  b.transform().addWatch(s);
   b.applyMotionSettings();
   markRebuild(*impl_, &s);
   // Colliders already in place below it now ride on it.
@@ -356,17 +467,24 @@ void PhysicsSystem::removeBody(Body& b) {
   BodySlot& s = *b.physicsSlot();
   if (s.system != this) return;
   detachJoints(*impl_, s, true);
-  if (s.inWorld) impl_->world.removeRigidBody(s.rigid.get());
+  impl_->triggers.forgetMover(s.rigid.get());
+  if (s.inWorld) {
+    wakeBodiesAround(*impl_, *s.rigid);
+    impl_->world.removeRigidBody(s.rigid.get());
+  }
   s.inWorld = false;
   s.needsRebuild = false;
   const size_t listed = std::erase(impl_->bodies, &s);
   HV_ASSERT_MSG(listed == 1, "a registered body is listed once");
   std::erase(impl_->rebuilds, &s);
+  b.transform().removeWatch(s);
+  dequeue(impl_->changedBodies, s);
   s.system = nullptr;
   // What it carried becomes static, or rides on a body further up.
   std::vector<ColliderSlot*> carried;
   for (ColliderSlot* c : impl_->colliders)
     if (c->owner == &s) carried.push_back(c);
+  std::sort(carried.begin(), carried.end(), [](const ColliderSlot* a, const ColliderSlot* b) { return a->id < b->id; });
   for (ColliderSlot* c : carried) place(*impl_, *c);
   s.parts.clear();
   s.shape = std::make_unique<btEmptyShape>();
@@ -379,8 +497,10 @@ void PhysicsSystem::forgetCollider(Collider& c) {
   if (s.system != this) return;
   s.silent = true;
   unplace(*impl_, s);  // its body is rebuilt at the next sync
-  const size_t listed = std::erase(impl_->colliders, &s);
-  HV_ASSERT_MSG(listed == 1, "a registered collider is listed once");
+  const bool listed = unlist(impl_->colliders, s);
+  HV_ASSERT_MSG(listed, "a registered collider is listed once");
+  c.transform().removeWatch(s);
+  dequeue(impl_->changedColliders, s);
   s.system = nullptr;
   endPairs(*impl_, s);
 }
@@ -389,18 +509,29 @@ void PhysicsSystem::forgetBody(Body& b) {
   BodySlot& s = *b.physicsSlot();
   if (s.system != this) return;
   detachJoints(*impl_, s, true);
-  if (s.inWorld) impl_->world.removeRigidBody(s.rigid.get());
+  impl_->triggers.forgetMover(s.rigid.get());
+  if (s.inWorld) {
+    wakeBodiesAround(*impl_, *s.rigid);
+    impl_->world.removeRigidBody(s.rigid.get());
+  }
   s.inWorld = false;
   const size_t listed = std::erase(impl_->bodies, &s);
   HV_ASSERT_MSG(listed == 1, "a registered body is listed once");
   std::erase(impl_->rebuilds, &s);
+  b.transform().removeWatch(s);
+  dequeue(impl_->changedBodies, s);
   s.system = nullptr;
   for (ColliderSlot* c : impl_->colliders)
     if (c->owner == &s) {
-      if (c->standalone) impl_->world.removeCollisionObject(c->standalone.get());
+      if (c->standalone) {
+        std::erase(impl_->carried, c);
+        impl_->triggers.forgetMover(c->standalone.get());
+        impl_->world.removeCollisionObject(c->standalone.get());
+      }
       c->standalone.reset();
       c->owner = nullptr;
       c->misplaced = true;
+      enqueue(impl_->changedColliders, *c);
     }
   s.parts.clear();
 }
@@ -426,8 +557,10 @@ void PhysicsSystem::bodyMassChanged(Body& b) {
 
 void PhysicsSystem::syncTransforms() {
   Impl& im = *impl_;
-  for (size_t i = 0; i < im.colliders.size(); ++i) {
-    ColliderSlot& s = *im.colliders[i];
+  takeQueued(im.changedColliders, im.syncingColliders);
+  for (ColliderSlot* queued : im.syncingColliders) {
+    ColliderSlot& s = *queued;
+    if (!s.system) continue;
     const Transform& t = s.collider->transform();
     if (t.version() == s.version && !s.misplaced) continue;
     s.version = t.version();
@@ -438,8 +571,13 @@ void PhysicsSystem::syncTransforms() {
     }
     if (s.standalone) {
       btTransform pose = colliderPose(*s.collider);
+      if (!s.owner) wakeBodiesAround(im, *s.standalone);
       s.standalone->setWorldTransform(pose);
-      im.world.updateSingleAabb(s.standalone.get());
+      if (!s.owner) wakeBodiesAround(im, *s.standalone);
+      if (s.leaf)
+        im.triggers.moved(s);
+      else
+        im.world.updateSingleAabb(s.standalone.get());
     } else if (BodySlot* b = s.owner; b && !b->needsRebuild) {
       btTransform local = objectPose(b->body->transform()).inverse() * colliderPose(*s.collider);
       if (samePose(local, s.local)) continue;
@@ -447,33 +585,42 @@ void PhysicsSystem::syncTransforms() {
       auto it = std::find(b->parts.begin(), b->parts.end(), &s);
       auto* compound = dynamic_cast<btCompoundShape*>(b->shape.get());
       if (compound && it != b->parts.end()) {
+        if (b->inWorld) wakeBodiesAround(im, *b->rigid);
         compound->updateChildTransform(static_cast<int>(it - b->parts.begin()), local);
-        if (b->inWorld) im.world.updateSingleAabb(b->rigid.get());
+        if (b->inWorld) {
+          im.world.updateSingleAabb(b->rigid.get());
+          wake(*b);
+        }
       }
     }
   }
+  im.syncingColliders.clear();
   flushRebuilds(im);
 
-  for (BodySlot* b : im.bodies) {
+  takeQueued(im.changedBodies, im.syncingBodies);
+  for (BodySlot* b : im.syncingBodies) {
     const Transform& t = b->body->transform();
-    if (!b->inWorld || t.version() == b->version) continue;
+    if (!b->system || !b->inWorld || t.version() == b->version) continue;
     b->version = t.version();
     btTransform pose = objectPose(t);
     btRigidBody& r = *b->rigid;
     // A kinematic body moves through its motion state, so Bullet gives it the
     // velocity of that motion; a dynamic one is teleported.
+    if (!b->body->isKinematic()) wakeBodiesAround(im, r);
     b->motion.setWorldTransform(pose);
     r.setWorldTransform(pose);
     if (!b->body->isKinematic()) r.setInterpolationWorldTransform(pose);
     im.world.updateSingleAabb(&r);
     r.activate(true);
   }
+  im.syncingBodies.clear();
 }
 
 void PhysicsSystem::fixedStep(World&, float dt) {
   Impl& im = *impl_;
   syncTransforms();
   attachJoints(im);
+  collideStaticTriggers(im);
   for (BodySlot* b : im.bodies) {
     b->preLinear = b->rigid->getLinearVelocity();
     b->preAngular = b->rigid->getAngularVelocity();
@@ -482,11 +629,15 @@ void PhysicsSystem::fixedStep(World&, float dt) {
   ++im.steps;
 
   // Parents first, so a nested body's own pose is written last.
-  std::vector<BodySlot*> moved;
+  std::vector<BodySlot*>& moved = im.moved;
+  moved.clear();
+  // A sleeping body has not moved.
   for (BodySlot* b : im.bodies)
-    if (b->inWorld && !b->body->isKinematic()) moved.push_back(b);
-  std::stable_sort(moved.begin(), moved.end(), [](BodySlot* a, BodySlot* b) {
-    return depthOf(a->body->object()) < depthOf(b->body->object());
+    if (b->inWorld && !b->body->isKinematic() && b->rigid->isActive()) moved.push_back(b);
+  // By depth, then in enable order (as a stable sort would, without its buffer).
+  std::sort(moved.begin(), moved.end(), [](BodySlot* a, BodySlot* b) {
+    const int da = depthOf(a->body->object()), db = depthOf(b->body->object());
+    return da != db ? da < db : a->id < b->id;
   });
   for (BodySlot* b : moved) {
     const btTransform& pose = b->rigid->getWorldTransform();
@@ -514,6 +665,7 @@ bool PhysicsSystem::raycast(glm::vec3 from, glm::vec3 to, RaycastHit& hit, int m
   } cb(toBullet(from), toBullet(to));
   cb.m_collisionFilterMask = mask;
   impl_->world.rayTest(toBullet(from), toBullet(to), cb);
+  if (mask & kStaticTriggerGroup) impl_->triggers.rayTest(toBullet(from), toBullet(to), cb);
   if (!cb.hasHit()) return false;
   ColliderSlot* s = colliderOfObject(cb.m_collisionObject, cb.child);
   if (!s) return false;

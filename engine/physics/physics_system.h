@@ -83,6 +83,7 @@ public:
   void forgetJoint(Joint& j);
 
   struct Impl;
+  Impl* impl() const { return impl_.get(); }
 
 private:
   std::unique_ptr<Impl> impl_;

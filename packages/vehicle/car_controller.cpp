@@ -258,6 +258,8 @@ void CarController::onFixedUpdate() {
     stillWheels();
     return;
   }
+  // A parked car may sleep, and its wheels push it only once it is awake.
+  if (in.throttle != 0.0f || in.steer != appliedSteer_) body_->rigidBody()->activate();
   // Bullet recomputes contacts from the new pose; only the spin would carry over.
   if (teleported()) stillWheels();
   drive(in, world().time.fixedDeltaTime);

@@ -50,6 +50,24 @@ TEST_F(VehicleTest, ACarSettlesOnItsFourWheelsWithOneChassisColliderNamedBodyClo
   EXPECT_EQ(hit.body, c.body);
 }
 
+// Bullet's general ray test stops short of a wide box by up to a fifth of a metre,
+// differently per wheel; the wheels' own box test does not.
+TEST(VehicleGround, ACarStandsLevelAtItsSpringHeightOnGroundOfAnyWidth) {
+  for (float width : {10.0f, 400.0f, 2000.0f}) {
+    SCOPED_TRACE(width);
+    TestWorld w;
+    SceneObject& g = w->createObject("Ground");
+    g.transform().setPosition({0, -0.5f, 0});
+    g.addComponent<BoxCollider>().setSize({width, 1, width});
+    Car c = makeCar(w, "Tractor", {0, 1.2f, 0});
+    const float y = restHeight(w, c);
+    EXPECT_NEAR(y, 0.35f - 0.0981f + 0.55f, 0.005f);
+    const glm::vec3 up = c.root->transform().up();
+    EXPECT_GT(up.y, std::cos(glm::radians(0.2f)));  // neither rolled nor pitched
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(c.car->wheelPosition(i).y, 0.55f, 0.005f) << i;
+  }
+}
+
 TEST_F(VehicleTest, ACopyOfALiveCarKeepsOneBodyClone) {
   ground(w);
   Car c = makeCar(w, "Tractor", {0, 1.2f, 0});

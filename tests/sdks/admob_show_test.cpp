@@ -172,10 +172,11 @@ TEST_F(AdmobShow, BannerAppearsOnShowAfterItsLoadAndGoesWhenHidden) {
 
 TEST_F(AdmobShow, ABannerViewLeftBehindStaysOnScreenUntilDestroyed) {
   int loaded = 0;
+  // By pointer: a handle kept in its own event would keep the view for ever.
   auto showOnLoad = [&](BannerView& v) {
-    v.OnAdLoaded().add([&loaded, v]() mutable {
+    v.OnAdLoaded().add([&loaded, view = &v] {
       ++loaded;
-      v.Show();
+      view->Show();
     });
   };
   {

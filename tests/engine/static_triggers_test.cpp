@@ -1,0 +1,115 @@
+// Triggers without a body live outside Bullet's world, in a tree of their own:
+// moving, growing or switching one must show in its events and in rays exactly
+// as it would in the world.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/physics/body.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_system.h"
+#include "support/test_world.h"
+
+namespace {
+
+using hv::Body;
+using hv::BoxCollider;
+using hv::Collider;
+using hv::PhysicsSystem;
+using hv::RaycastHit;
+using hv::SceneObject;
+using testing_support::TestWorld;
+using Strings = std::vector<std::string>;
+
+class Told : public hv::Component {
+  HV_TYPE(Told, hv::Component)
+public:
+  Strings lines;
+  void onTriggerEnter(Collider& o) override { note("enter:" + o.object().name()); }
+  void onTriggerExit(Collider& o) override { note("exit:" + o.object().name()); }
+
+private:
+  void note(const std::string& l) { lines.push_back(l); }
+};
+
+const hv::TypeInfo& Told::staticType() {
+  static const hv::TypeInfo info = hv::TypeBuilder<Told>("StaticTriggersTestTold").build();
+  return info;
+}
+
+SceneObject& box(TestWorld& w, const std::string& name, glm::vec3 pos, glm::vec3 size, bool trigger) {
+  SceneObject& o = w->createObject(name);
+  o.transform().setPosition(pos);
+  auto& c = o.addComponent<BoxCollider>();
+  c.setSize(size);
+  c.setTrigger(trigger);
+  return o;
+}
+
+TEST(StaticTriggers, AMovedGrownOrSwitchedTriggerIsMetWhereItIsNow) {
+  TestWorld w;
+  SceneObject& zone = box(w, "Zone", {5, 0, 0}, {1, 1, 1}, true);
+  auto& onZone = zone.addComponent<Told>();
+  SceneObject& probe = box(w, "Probe", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, false);
+  probe.addComponent<Body>().setKinematic(true);
+  auto& onProbe = probe.addComponent<Told>();
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    Strings zoneHeard, probeHeard;
+  };
+  const Step steps[] = {
+      {"apart", [] {}, {}, {}},
+      {"moved onto it", [&] { zone.transform().setPosition({0.2f, 0, 0}); }, {"enter:Probe"}, {"enter:Zone"}},
+      {"moved away", [&] { zone.transform().setPosition({3, 0, 0}); }, {"exit:Probe"}, {"exit:Zone"}},
+      {"grown to reach it", [&] { zone.transform().setLocalScale({6, 1, 1}); }, {"enter:Probe"}, {"enter:Zone"}},
+      {"switched off", [&] { zone.getComponent<BoxCollider>()->setEnabled(false); }, {}, {"exit:Zone"}},
+      {"switched on", [&] { zone.getComponent<BoxCollider>()->setEnabled(true); }, {"enter:Probe"}, {"enter:Zone"}},
+      {"made solid", [&] { zone.getComponent<BoxCollider>()->setTrigger(false); }, {}, {"exit:Zone"}},
+      {"a trigger again", [&] { zone.getComponent<BoxCollider>()->setTrigger(true); }, {"enter:Probe"},
+       {"enter:Zone"}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    onZone.lines.clear();
+    onProbe.lines.clear();
+    s.act();
+    w.stepFrames(4, 0.02f);
+    EXPECT_EQ(onZone.lines, s.zoneHeard);
+    EXPECT_EQ(onProbe.lines, s.probeHeard);
+  }
+}
+
+TEST(StaticTriggers, RaysFindTheClosestOfTriggersAndSolidsAsTheMaskAsks) {
+  TestWorld w;
+  box(w, "Zone", {0, 0, 0}, {2, 2, 2}, true);
+  box(w, "WallBefore", {-3, 0, 0}, {0.2f, 2, 2}, false);
+  box(w, "WallBehind", {3, 0, 0}, {0.2f, 2, 2}, false);
+  auto& physics = PhysicsSystem::of(w.world());
+  struct Ray {
+    const char* name;
+    glm::vec3 from, to;
+    int mask;
+    const char* hits;
+  };
+  const Ray rays[] = {
+      {"solids only", {-1.5f, 0, 0}, {5, 0, 0}, hv::kSolidMask, "WallBehind"},
+      {"the trigger before a wall", {-1.5f, 0, 0}, {5, 0, 0}, hv::kAllMask, "Zone"},
+      {"a wall before the trigger", {-5, 0, 0}, {5, 0, 0}, hv::kAllMask, "WallBefore"},
+      {"triggers only, past the wall", {-5, 0, 0}, {5, 0, 0}, hv::kTriggerMask, "Zone"},
+      {"beside everything", {-5, 3, 0}, {5, 3, 0}, hv::kAllMask, ""},
+  };
+  for (const Ray& r : rays) {
+    SCOPED_TRACE(r.name);
+    RaycastHit hit;
+    const bool got = physics.raycast(r.from, r.to, hit, r.mask);
+    ASSERT_EQ(got, r.hits[0] != '\0');
+    if (got) {
+      EXPECT_EQ(hit.object->name(), r.hits);
+    }
+  }
+}
+
+}  // namespace
