@@ -5,12 +5,22 @@
 #include "engine/core/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_rect.h"
+#include "game/ads/base/main_loop.h"
+#include "game/ads/base/network_initialization.h"
 #include "game/ads/logs.h"
 
 namespace harvona::Orvane {
 
+using Base::BannerBase;
+using Base::InterstitialBase;
+using Base::NativeBase;
 using Base::NetworkType;
+using Base::RewardedBase;
 using Logger::Logs;
+using IT = OrvaneAdsData::InterstitialAdType;
+using RT = OrvaneAdsData::RewardedAdType;
+using BT = OrvaneAdsData::BannerAdType;
+using NAT = OrvaneAdsData::NativeAdType;
 
 hv::Ref<OrvaneAdsMediation> OrvaneAdsMediation::instance_;
 
@@ -21,6 +31,8 @@ void OrvaneAdsMediation::onCreate() {
   if (!Instance()) {
     instance_ = this;
     world().keepAcrossLoads(object());
+    Base::MainLoop::bind(&world().dispatcher);
+    SO::AdSequence::BindServices(&world().services);
   } else {
     world().destroy(object());
   }
@@ -33,7 +45,12 @@ void OrvaneAdsMediation::onCreate() {
 void OrvaneAdsMediation::onDestroy() {
   if (sceneLoadedToken_) world().removeSceneLoaded(sceneLoadedToken_);
   sceneLoadedToken_ = 0;
-  if (instance_.get() == this) instance_.reset();
+  if (instance_.get() == this) {
+    instance_.reset();
+    // SDK events that arrive from now on have no loop to go to.
+    Base::MainLoop::bind(nullptr);
+    SO::AdSequence::BindServices(nullptr);
+  }
 }
 
 // ---------------------------------------------------------------- start-up
@@ -52,29 +69,81 @@ void OrvaneAdsMediation::Initialize() {
     Logs::ShowLog("Hide Ads are true. So, not initialization Orvane.", Logs::Severity::Info);
     return;
   }
-  // Networks start once; a second start must not subscribe to scene loads again.
-  if (isInitialized_) return;
-  InitOrvane();
+  // A second start is refused by the registry (an error line) and goes no further.
+  if (!InitOrvane()) return;
   sceneLoadedToken_ = world().onSceneLoaded([this](hv::Scene&) { OnSceneLoaded(); });
 }
 
-void OrvaneAdsMediation::InitOrvane() {
-  isInitialized_ = true;
+bool OrvaneAdsMediation::InitOrvane() {
+  const bool registered = OrvaneAdsData::InitializeAdNetworks([this] {
+    InitializeAds([this] {
+      RewardedBase::OnAdLoaded.add(*this, [this] { OnAdLoaded(); });
+      // The controller is the completion's only listener.
+      RewardedBase::OnAdCompleted.clear();
+      RewardedBase::OnAdCompleted.add(*this, [this] { OnAdCompleted(); });
+      isInitialized_ = true;
+    });
+  });
+  if (!registered) return false;
   Logs::ShowLog("Orvane Initialized", Logs::Severity::Info);
+  return true;
+}
+
+void OrvaneAdsMediation::InitializeAds(const std::function<void()>& OnCompleteInitialization) {
+  using NI = Base::NetworkInitialization;
+  // Consent is read at every call: the configuration is the one place it lives.
+  for (size_t i = 0; i < config().sequence.size(); ++i) {
+    const NetworkType::SceneSequence e = config().sequence[i];
+    for (auto m : e.interstitial.sequence)
+      NI::InitializeAd(m, initializedInterstitialAds_, NI::interstitialID, config().consent);
+    NI::InitializeAd(e.interstitial.failOver, initializedInterstitialAds_, NI::interstitialID, config().consent);
+    for (auto m : e.rewarded.sequence) NI::InitializeAd(m, initializedRewardedAds_, NI::rewardedVideoID, config().consent);
+    NI::InitializeAd(e.rewarded.failOver, initializedRewardedAds_, NI::rewardedVideoID, config().consent);
+    for (auto m : e.banner.sequence) NI::InitializeAd(m, initializedBannerAds_, NI::bannerID, config().consent);
+    NI::InitializeAd(e.banner.failOver, initializedBannerAds_, NI::bannerID, config().consent);
+    if (e.nativeAd._enable)
+      NI::InitializeAd(e.nativeAd.sequence, initializedNativeAds_, NI::nativeID, config().consent);
+  }
+  Logs::ShowLog("InitializeAds Initialized", Logs::Severity::Info);
+  if (OnCompleteInitialization) OnCompleteInitialization();
 }
 
 void OrvaneAdsMediation::OnSceneLoaded() { LoadAds(); }
 
 void OrvaneAdsMediation::LoadAds() {
+  using NI = Base::NetworkInitialization;
   if (config().hideAds) return;
   if (!isInitialized_) {
     hv::logError(kNotInitialized);
     return;
   }
-  // Preloading happens in the interstitial and rewarded networks; none is linked in.
+  for (int key : initializedInterstitialAds_)
+    if (auto* a = NI::GetAdNetwork<IT, InterstitialBase>(IT(key))) a->LoadAd();
+  for (int key : initializedRewardedAds_)
+    if (auto* a = NI::GetAdNetwork<RT, RewardedBase>(RT(key))) a->LoadAd();
 }
 
 // ---------------------------------------------------------------- show and hide
+
+namespace {
+
+// The first adapter of the walk that holds a loaded ad shows it; a key without
+// an adapter counts as not loaded.
+template <class Kind, class E>
+void showFirstLoaded(const std::vector<E>& sequence, E failOver) {
+  using NI = Base::NetworkInitialization;
+  for (E member : sequence) {
+    Kind* a = NI::GetAdNetwork<E, Kind>(member);
+    if (a && a->isAdLoaded()) {
+      a->ShowAd();
+      return;
+    }
+  }
+  Kind* a = NI::GetAdNetwork<E, Kind>(failOver);
+  if (a && a->isAdLoaded()) a->ShowAd();
+}
+
+}  // namespace
 
 bool OrvaneAdsMediation::passesChecks(int sceneId) const {
   const SO::AdSequence& cfg = config();
@@ -94,43 +163,53 @@ void OrvaneAdsMediation::ShowBanner(int sceneId) {
   if (!passesChecks(sceneId)) return;
   sceneId_ = sceneId;
   requests_.push_back({"ShowBanner", sceneId});
-  // The entry's first banner network, or its fail-over when the sequence is
-  // empty, would be asked here; with no network, no banner is requested and
-  // ShowingBanner keeps its value.
+  const NetworkType::Banner banner = config().sequence[sceneId].banner;
+  const bool failOver = banner.sequence.empty();
+  BannerBase* a = Base::NetworkInitialization::GetAdNetwork<BT, BannerBase>(
+      failOver ? banner.failOver : banner.sequence.front());
+  bannerAdNetwork_ = a;
+  if (!a) return;
+  a->LoadAd(banner.BannerSize, banner.bannerPosition);
+  if (failOver) isShowingBanner_ = true;
 }
 
 void OrvaneAdsMediation::HideBanner() {
   if (config().hideAds) return;
   requests_.push_back({"HideBanner", -1});
-  // Nothing to hide: no banner network has been chosen.
+  if (BannerBase* a = bannerAdNetwork_.get()) a->HideAd();
 }
 
 void OrvaneAdsMediation::ShowInterstitialAd(int sceneId) {
   if (!passesChecks(sceneId)) return;
   sceneId_ = sceneId;
   requests_.push_back({"ShowInterstitialAd", sceneId});
-  // No network holds a loaded interstitial: nothing is shown.
+  const NetworkType::Interstitial& i = config().sequence[sceneId].interstitial;
+  showFirstLoaded<InterstitialBase>(i.sequence, i.failOver);
 }
 
 void OrvaneAdsMediation::ShowRewardedAd(int sceneId) {
   if (!passesChecks(sceneId)) return;
   sceneId_ = sceneId;
   requests_.push_back({"ShowRewardedAd", sceneId});
-  // No network holds a loaded video: nothing is shown and no event is raised.
+  const NetworkType::Rewarded& r = config().sequence[sceneId].rewarded;
+  showFirstLoaded<RewardedBase>(r.sequence, r.failOver);
 }
 
 void OrvaneAdsMediation::ShowNativeAd(int sceneId, hv::SceneObject* registerObject, hv::Image* adIcon,
                                       hv::Image* adChoices, hv::Text* adHeadline, hv::Text* adCallToAction) {
   if (!passesChecks(sceneId)) return;
-  if (!config().sequence[sceneId].nativeAd._enable) return;
+  const NetworkType::NativeAd native = config().sequence[sceneId].nativeAd;
+  if (!native._enable) return;
   sceneId_ = sceneId;
   requests_.push_back({"ShowNativeAd", sceneId});
-  // No native network: the panel stays as the caller left it.
+  NativeBase* a = Base::NetworkInitialization::GetAdNetwork<NAT, NativeBase>(native.sequence);
+  nativeAdNetwork_ = a;
+  if (a) a->LoadAd(registerObject, adIcon, adChoices, adHeadline, adCallToAction);
 }
 
 void OrvaneAdsMediation::HideNativeAd() {
   if (config().hideAds) return;
-  // Nothing to hide: no native request reached a network.
+  if (NativeBase* a = nativeAdNetwork_.get()) a->HideAd();
 }
 
 void OrvaneAdsMediation::ShowIconAd(hv::SceneObject* _icon, int sceneId) {

@@ -6,14 +6,18 @@
 //
 // Every show call checks, in this order: ads hidden (silent return); not
 // initialised (error line); ad scene id outside the placement sequence (error
-// line). No ad network is linked in yet: past the checks, interstitial,
-// rewarded, banner and native requests find no network and show nothing.
+// line). Past the checks, the placement entry picks the network: interstitials
+// and rewarded videos from the first of its sequence, then its fail-over, that
+// holds a loaded ad; banners from the first of its sequence (the fail-over when
+// it is empty); native ads from its one native network.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/event.h"
 #include "engine/core/type.h"
 #include "engine/ui/graphic.h"
+#include "game/ads/base/ad_bases.h"
 #include "game/ads/config/ad_sequence.h"
 
 namespace harvona::Orvane {
@@ -65,6 +69,11 @@ public:
   void LoadAds();
 
   bool isInitialized() const { return isInitialized_; }
+  // Network keys of the initialised adapters per kind, in initialisation order.
+  const std::vector<int>& initializedInterstitialAds() const { return initializedInterstitialAds_; }
+  const std::vector<int>& initializedRewardedAds() const { return initializedRewardedAds_; }
+  const std::vector<int>& initializedBannerAds() const { return initializedBannerAds_; }
+  const std::vector<int>& initializedNativeAds() const { return initializedNativeAds_; }
 
   // Handlers of the networks' rewarded notifications; main loop only.
   void OnAdLoaded() { OnRewardedAdLoaded.raise(); }
@@ -81,14 +90,22 @@ private:
   // The three checks of every show call; false when the call must stop.
   bool passesChecks(int sceneId) const;
   void setConsent(Base::NetworkType::Consent consent, const char* line);
-  void InitOrvane();
+  // False when the adapter registry refused a second start.
+  bool InitOrvane();
+  void InitializeAds(const std::function<void()>& OnCompleteInitialization);
   void OnSceneLoaded();
 
   static hv::Ref<OrvaneAdsMediation> instance_;
 
+  std::vector<int> initializedInterstitialAds_;
+  std::vector<int> initializedRewardedAds_;
+  std::vector<int> initializedBannerAds_;
+  std::vector<int> initializedNativeAds_;
   int sceneId_ = 0;
   bool isInitialized_ = false;
+  hv::Ref<Base::BannerBase> bannerAdNetwork_;
   bool isShowingBanner_ = false;
+  hv::Ref<Base::NativeBase> nativeAdNetwork_;
   int sceneLoadedToken_ = 0;
   std::vector<Request> requests_;
 };

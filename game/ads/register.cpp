@@ -1,5 +1,9 @@
 #include "game/ads/register.h"
 
+#include <memory>
+
+#include "game/ads/adapters/admob/admob_adapters.h"
+#include "game/ads/base/validator.h"
 #include "game/ads/orvane_ads_mediation.h"
 
 namespace harvona::Orvane {
@@ -7,6 +11,13 @@ namespace harvona::Orvane {
 void registerAdsTypes() {
   auto& r = hv::Registry::global();
   r.add(OrvaneAdsMediation::staticType());
+  // Adapter classes, found by their dotted names when the networks start.
+  using Base::Validator;
+  namespace admob = Adpater::Admob;
+  Validator::Register("Orvane.Adpater.Admob.AdmobInterstitial", [] { return std::make_unique<admob::AdmobInterstitial>(); });
+  Validator::Register("Orvane.Adpater.Admob.AdmobRewarded", [] { return std::make_unique<admob::AdmobRewarded>(); });
+  Validator::Register("Orvane.Adpater.Admob.AdmobBanner", [] { return std::make_unique<admob::AdmobBanner>(); });
+  Validator::Register("Orvane.Adpater.Admob.AdmobNativeAd", [] { return std::make_unique<admob::AdmobNativeAd>(); });
 }
 
 }  // namespace harvona::Orvane

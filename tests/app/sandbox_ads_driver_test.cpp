@@ -21,11 +21,12 @@ protected:
                                                             std::vector<std::string>{"--sandbox-ads", sandboxAds});
   }
   json ads() { return send({{"cmd", "ads"}})["ads"]; }
+  // The tried ads' requests; the game's own ad layer asks too.
   json requests(const std::string& op) {
     json out = json::array();
     const json answer = send({{"cmd", "sandbox"}});
     for (auto& r : answer["requests"])
-      if (r["op"] == op) out.push_back(r);
+      if (r["op"] == op && r["adUnitId"] == "sandbox-try") out.push_back(r);
     return out;
   }
   json refused(const json& c) {

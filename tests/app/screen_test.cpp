@@ -95,6 +95,16 @@ protected:
     EXPECT_GE(compared, 6);
   }
 
+  // An interstitial in front (once the network has filled one): the player waits
+  // for its close button and taps it.
+  void tapCloseOfTestAd() {
+    if (send({{"cmd", "find"}, {"name", "Creative"}})["matches"].empty()) return;
+    ASSERT_TRUE(stepUntil([&] { return game->send({{"cmd", "drawn"}, {"text", "Close"}}).value("ok", false); }, 30.0,
+                          0.25));
+    tapLabel("Close");
+    step(0.1);
+  }
+
   bool walkUntilDoorButton() {
     send({{"cmd", "hold"}, {"key", "W"}, {"down", true}});
     bool shown = false;
@@ -124,6 +134,7 @@ TEST_F(Screens, EveryScreenIsDrawnAndItsButtonsAreWhereTheyAreDrawn) {
   click("Canvas/MainMenuPanel/QuitPanel/No");
   click("Canvas/MainMenuPanel/Buttons/Play");
   step(0.1);
+  closeTestAd();  // Play's interstitial, once the network has filled it
   checkScreen("garage");
   click("Canvas/GaragePanel/RightArrow");
   step(0.1);
@@ -161,6 +172,7 @@ TEST_F(Screens, EveryScreenIsDrawnAndItsButtonsAreWhereTheyAreDrawn) {
   checkImplementButtonHidesNothing();
   send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "PauseFunction"}});
   step(0.1);
+  closeTestAd();  // the level dialogs' interstitial
   checkScreen("paused");
   click("Canvas/PauseDialog/Resume");
   send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "SuccessFunction"}});
@@ -176,6 +188,7 @@ TEST_F(Screens, APlayerClicksFromTheSplashIntoALevel) {
   ASSERT_EQ(scene(), "Menu");
   tapLabel("Play");
   step(0.1);
+  tapCloseOfTestAd();
   ASSERT_TRUE(active("Canvas/GaragePanel"));
   tapLabel("Next");
   step(0.1);
@@ -187,6 +200,7 @@ TEST_F(Screens, APlayerClicksFromTheSplashIntoALevel) {
   step(0.1);
   tapLabel("Play");
   ASSERT_TRUE(stepUntilScene("GamePlay"));
+  tapCloseOfTestAd();
   EXPECT_EQ(send({{"cmd", "static"}, {"name", "General.CurrentLevel"}})["value"], 0);
   EXPECT_EQ(pref("SelectedVehicle"), 0);
 
@@ -219,6 +233,7 @@ TEST_F(Screens, APhoneSizedWindowShowsTheSameScreensScaled) {
   checkScreen("main menu, 800x450");
   tapLabel("Play");
   step(0.1);
+  tapCloseOfTestAd();
   ASSERT_TRUE(active("Canvas/GaragePanel"));
   checkScreen("garage, 800x450");
 

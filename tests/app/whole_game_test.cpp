@@ -30,9 +30,11 @@ TEST_F(WholeGame, FromConsentToAWonLevelAndBackWithEverythingKept) {
   EXPECT_EQ(pref("Volume"), 1.0);
   EXPECT_EQ(pref("lvl_lockstate1"), 1);
 
-  // The garage: tractor 1 costs 18000.
+  // The garage: tractor 1 costs 18000. Play shows the menu's interstitial first,
+  // once the network has filled it (else the mission's Play does).
   click("Canvas/MainMenuPanel/Buttons/Play");
   step(0.1);
+  closeTestAd();
   ASSERT_TRUE(active("Canvas/GaragePanel"));
   click("Canvas/GaragePanel/RightArrow");
   setCoins(17999);
@@ -62,6 +64,7 @@ TEST_F(WholeGame, FromConsentToAWonLevelAndBackWithEverythingKept) {
   step(0.1);
   click("Canvas/MissionSelectionPanel/PlayButton");
   ASSERT_TRUE(stepUntilScene("GamePlay"));
+  closeTestAd();
   EXPECT_EQ(pref("Env"), 0);
   EXPECT_EQ(send({{"cmd", "static"}, {"name", "General.CurrentLevel"}})["value"], 0);
   EXPECT_TRUE(active("Tractors/Tractor1"));
@@ -73,6 +76,7 @@ TEST_F(WholeGame, FromConsentToAWonLevelAndBackWithEverythingKept) {
   ASSERT_TRUE(active("Canvas/SuccessDialog"));
   EXPECT_EQ(pref("TotalScore"), 500);
   EXPECT_EQ(pref("lvl_lockstate1"), 0);
+  closeTestAd();  // the level dialogs' interstitial, in front of the dialog
   click("Canvas/SuccessDialog/Next");
   ASSERT_TRUE(stepUntilScene("Menu"));
   step(0.1);

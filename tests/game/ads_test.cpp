@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "ads_stand_ins.h"
 #include "engine/ui/button.h"
 #include "engine/ui/ui_rect.h"
 #include "game/ads/config/ad_sequence.h"
@@ -140,8 +141,10 @@ TEST_F(Ads, EveryShowCallChecksHiddenThenInitialisedThenRange) {
       hv::LogCapture log;
       call.call(m, c.sceneId);
       EXPECT_EQ(log.errors(), c.errors) << c.name << ": " << call.name;
-      // Errors are never filtered, info would be: nothing else is written.
-      EXPECT_EQ(log.lines().size(), c.errors.size()) << c.name << ": " << call.name;
+      // Errors are never filtered; beside them only the networks' info lines of an accepted call.
+      size_t notInfo = 0;
+      for (const auto& l : log.lines()) notInfo += l.severity != hv::Severity::Info;
+      EXPECT_EQ(notInfo, c.errors.size()) << c.name << ": " << call.name;
     }
 }
 
@@ -183,6 +186,7 @@ TEST_F(Ads, OnlyAcceptedCallsMoveTheSceneId) {
 }
 
 TEST_F(Ads, WithNoNetworkAnInitialisedControllerShowsNothingAndRaisesNothing) {
+  ads_stand_ins::WithoutNetworks none;
   OrvaneAdsMediation& m = start();
   m.Initialize();
   int raised = 0;
@@ -309,10 +313,14 @@ TEST_F(Ads, AutoStartLogsConsentThenInitialisationOnlyAtFullLevel) {
     ASSERT_NE(m, nullptr);
     EXPECT_TRUE(m->isInitialized());
     EXPECT_EQ(AdSequence::Instance().consent, NetworkType::Consent::Default);
-    const std::vector<std::string> full = {"Consent Default", "Orvane Initialized"};
+    // An empty entry's interstitial fail-over is key 0: AdMob.
+    const std::vector<std::string> full = {"Consent Default", "InitializeAdNetworks Initialized",
+                                           "Admob Interstitial Initialized", "InitializeAds Initialized",
+                                           "Orvane Initialized"};
     EXPECT_EQ(infos(log), std::string(level) == "Full" ? full : std::vector<std::string>{}) << level;
     log.clear();
-    m->Initialize();  // a second start does nothing
+    m->Initialize();  // a second start is refused, at every log level
+    EXPECT_EQ(log.errors().size(), 1u) << level;
     m->GrantConsent();
     EXPECT_EQ(AdSequence::Instance().consent, NetworkType::Consent::Granted);
     EXPECT_EQ(infos(log), std::string(level) == "Full" ? std::vector<std::string>{"Consent Granted"}

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,9 @@ protected:
   }
   // Starts (or starts again) the program on the same data folder; a game still
   // running is ended first, so two never share the saved progress.
-  void launch() {
+  void launch(const std::vector<std::string>& extraArgs = {}) {
     game.reset();
-    game = std::make_unique<DriverProcess>(dataDir);
+    game = std::make_unique<DriverProcess>(dataDir, extraArgs);
   }
 
   nlohmann::json send(const nlohmann::json& c) {
@@ -80,6 +81,32 @@ protected:
       step(1.0 / 60);
     }
     return true;
+  }
+  // Every full-screen test ad in front, as a player ends them: waits (the game
+  // stands still meanwhile) for each one's close button, then closes it. False
+  // when none shows.
+  bool closeTestAd() {
+    auto front = [&] {
+      const nlohmann::json answer = send({{"cmd", "ads"}});
+      for (const auto& ad : answer["ads"])
+        if (ad["fullScreen"].get<bool>()) return ad;
+      return nlohmann::json();
+    };
+    bool closed = false;
+    for (nlohmann::json ad = front(); !ad.is_null(); ad = front()) {
+      const auto id = ad["id"];
+      auto closable = [&] {
+        const nlohmann::json answer = send({{"cmd", "ads"}});
+        for (const auto& a : answer["ads"])
+          if (a["id"] == id) return a["closable"].get<bool>();
+        return true;  // gone by itself
+      };
+      if (!stepUntil(closable, 30.0, 0.25)) return false;
+      game->send({{"cmd", "ad"}, {"id", id}, {"action", "close"}});
+      step(0.05);
+      closed = true;
+    }
+    return closed;
   }
   // Loads "GamePlay" for a level and tractor, as the mission selection would.
   // As the mission selection starts it: the mode of the level too, or a city level

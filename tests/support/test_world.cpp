@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "game/ads/base/network_initialization.h"
+#include "sdks/sandbox/sandbox.h"
 #include "support/headless_world.h"
 
 namespace testing_support {
@@ -15,6 +17,14 @@ TestWorld::TestWorld() : TestWorld(contentDir()) {}
 
 // No test reaches the network; a test that wants a response sets its own transport.
 TestWorld::TestWorld(const std::string& dir) : world_(makeHeadlessWorld(dir, "no network in tests")) {}
+
+TestWorld::~TestWorld() {
+  if (!world_) return;  // moved from
+  world_.reset();
+  // Adapters first: the sandbox's reset wants no SDK object in use.
+  harvona::Orvane::Base::NetworkInitialization::Reset();
+  hv::sdks::Sandbox::instance().reset();
+}
 
 bool TestWorld::stepUntil(const std::function<bool()>& done, float dt) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);

@@ -18,6 +18,11 @@ class TestWorld {
 public:
   TestWorld();
   explicit TestWorld(const std::string& contentDir);
+  // Also empties the ad layer's adapter registry, which lives for the process,
+  // so the next world starts its ad networks afresh.
+  ~TestWorld();
+  TestWorld(TestWorld&&) = default;
+  TestWorld& operator=(TestWorld&&) = default;
 
   hv::World& world() { return *world_; }
   hv::World* operator->() { return world_.get(); }

@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/json_record.h"
+#include "engine/content/json_scene_source.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "game/ads/base/validator.h"
 
 namespace harvona::Orvane::SO {
 
@@ -89,11 +92,37 @@ NT::SceneSequence readEntry(const json& j, const std::string& where) {
   return e;
 }
 
+void readAdIds(const json& j, OrvaneAdsData::AdIds& ids) {
+  JsonRecord f(j, "adIds", {"admobIds", "audienceNetworkIds", "vistalAdsIds"});
+  if (const json* v = f.get("admobIds")) {
+    JsonRecord g(*v, f.path("admobIds"), {"Interstitial", "Banner", "RewardedVideo", "Native"});
+    g.read("Interstitial", ids.admobIds.Interstitial);
+    g.read("Banner", ids.admobIds.Banner);
+    g.read("RewardedVideo", ids.admobIds.RewardedVideo);
+    g.read("Native", ids.admobIds.Native);
+  }
+  if (const json* v = f.get("audienceNetworkIds")) {
+    JsonRecord g(*v, f.path("audienceNetworkIds"), {"Interstitial", "Banner", "RewardedVideo"});
+    g.read("Interstitial", ids.audienceNetworkIds.Interstitial);
+    g.read("Banner", ids.audienceNetworkIds.Banner);
+    g.read("RewardedVideo", ids.audienceNetworkIds.RewardedVideo);
+  }
+  if (const json* v = f.get("vistalAdsIds")) {
+    JsonRecord g(*v, f.path("vistalAdsIds"),
+                 {"AppId", "InterstitialPlacementID", "BannerPlacementID", "RewardedPlacementID"});
+    g.read("AppId", ids.vistalAdsIds.AppId);
+    g.read("InterstitialPlacementID", ids.vistalAdsIds.InterstitialPlacementID);
+    g.read("BannerPlacementID", ids.vistalAdsIds.BannerPlacementID);
+    g.read("RewardedPlacementID", ids.vistalAdsIds.RewardedPlacementID);
+  }
+}
+
 struct Held {
   std::unique_ptr<AdSequence> asset;
   bool loaded = false;
   bool bound = false;
   hv::Resources resources;
+  hv::Services* services = nullptr;
 };
 
 Held& held() {
@@ -114,7 +143,8 @@ std::optional<AdSequence> AdSequence::Parse(std::string_view text, std::string& 
   try {
     const json j = json::parse(text);
     AdSequence a;
-    JsonRecord f(j, "", {"consent", "hideAds", "Init", "logType", "sequence", "_icon", "_url"});
+    JsonRecord f(j, "", {"consent", "hideAds", "Init", "logType", "GameName", "PackageName", "platform", "sequence",
+                         "adIds", "_icon", "_interstitial", "_url"});
     f.readEnum("consent", a.consent, "Consent",
                {{"Granted", NT::Consent::Granted},
                 {"Revoked", NT::Consent::Revoked},
@@ -123,7 +153,13 @@ std::optional<AdSequence> AdSequence::Parse(std::string_view text, std::string& 
     f.readEnum("Init", a.Init, "InitializiationType",
                {{"Auto", NT::InitializiationType::Auto}, {"OnDemad", NT::InitializiationType::OnDemad}});
     f.readEnum("logType", a.logType, "LogLevel", {{"None", NT::LogLevel::None}, {"Full", NT::LogLevel::Full}});
+    f.read("GameName", a.GameName);
+    f.read("PackageName", a.PackageName);
+    f.readEnum("platform", a.platform, "Platforms",
+               {{"Google", NT::Platforms::Google}, {"Apple", NT::Platforms::Apple}});
+    if (const json* v = f.get("adIds")) readAdIds(*v, a.adIds);
     f.read("_icon", a._icon);
+    f.read("_interstitial", a._interstitial);
     f.read("_url", a._url);
     if (const json* s = f.get("sequence")) {
       if (!s->is_array()) throw JsonRecordError("sequence", "expected an array of placement entries");
@@ -180,6 +216,55 @@ void AdSequence::BindResources(const hv::Resources& resources) {
   h.asset.reset();
   h.loaded = false;
 }
+
+void AdSequence::BindServices(hv::Services* services) { held().services = services; }
+
+hv::SceneObject* AdSequence::CreateInterstitial(hv::SceneObject& Parent) {
+  hv::World* world = Parent.world();
+  auto* source = world ? dynamic_cast<hv::JsonSceneSource*>(world->sceneSource()) : nullptr;
+  std::string error = "no content folder";
+  std::unique_ptr<hv::SceneObject> copy = source ? source->buildTemplate(interstitialTemplate, error) : nullptr;
+  if (!copy) {
+    hv::logError("house interstitial not created: " + error);
+    return nullptr;
+  }
+  return &world->adopt(std::move(copy), &Parent);
+}
+
+bool AdSequence::ValidateAdmob() {
+  return Base::Validator::validateScript("Orvane.Adpater.Admob", OrvaneAdsData::_admobInterstitialClassName);
+}
+bool AdSequence::ValidateAudienceNetwork() {
+  return Base::Validator::validateScript("Orvane.Adpater.AudienceNetwork",
+                                         OrvaneAdsData::_audienceNetworkInterstitialClassName);
+}
+bool AdSequence::ValidateVistalAds() {
+  return Base::Validator::validateScript("Orvane.Adpater.VistalAds", OrvaneAdsData::_vistalInterstitialClassName);
+}
+bool AdSequence::ValidateOrvane() {
+  return Base::Validator::validateScript("Orvane.Adpater.OrvaneAds", OrvaneAdsData::_orvaneAdsInterstitialClassName);
+}
+
+bool AdSequence::validateSequence(OrvaneAdsData::InterstitialAdType interstitialAdType) const {
+  for (const NT::SceneSequence& e : sequence) {
+    for (auto t : e.interstitial.sequence)
+      if (t == interstitialAdType) return true;
+    if (e.interstitial.failOver == interstitialAdType) return true;
+  }
+  return false;
+}
+
+bool AdSequence::validateIconAd() const { return !sequence.empty() && sequence[0].iconAd._enable; }
+
+void AdSequence::OpenUrl(const std::string& url) {
+  if (!held().services) {
+    hv::logError("cannot open '" + url + "': no platform bound to the ad configuration");
+    return;
+  }
+  held().services->openUrl(url);
+}
+
+void AdSequence::GoToDoc() { OpenUrl(docUrl); }
 
 void AdSequence::Unload() {
   Held& h = held();

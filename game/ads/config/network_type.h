@@ -5,6 +5,8 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/ref.h"
+#include "engine/core/scene_object.h"
 #include "game/ads/config/ads_data.h"
 
 namespace harvona::Orvane::Base {
@@ -77,6 +79,11 @@ struct NetworkType {
     Banner banner;
     NativeAd nativeAd;
     IconAd iconAd;
+  };
+  // State of the house interstitial; carried in the configuration, unused by the layer.
+  struct Orvane {
+    hv::Ref<hv::SceneObject> Interstitial;
+    bool isLoaded = false;
   };
 };
 
