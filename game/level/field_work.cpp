@@ -13,6 +13,7 @@
 #include "game/level/level_support.h"
 #include "game/level/ui_script.h"
 #include "game/shell/shell.h"
+#include "packages/vehicle/car_controller.h"
 
 namespace harvona {
 
@@ -199,6 +200,10 @@ void BtnsController::MachineUpDown() {
     machineDownStatus = true;
     EnableParticles();
   }
+  // A lowered implement works the ground, and the tractor feels it.
+  hv::SceneObject* machine = tractorElement(machines, selectedVehicle(world()), "BtnsController.machines");
+  if (auto* car = machine ? machine->getComponentInParent<hv::vehicle::CarController>() : nullptr)
+    car->implementLowered = machineDownStatus;
 }
 
 void BtnsController::EnableParticles() { switchParticles(true); }
