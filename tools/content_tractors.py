@@ -21,14 +21,14 @@ IMPLEMENT_NAMES = ("Plough", "Seeder", "Sprayer", "Harvester")
 HANDLING = (
     # Meadow 50: light and slow, a plough that takes a good share of its pull.
     {"power": 50, "maxSpeed": 32, "mass": 2400, "motorForce": 6500, "brakeForce": 14000,
-     "engineBraking": 4600, "rollingResistance": 1200, "implementDrag": 1400, "steerFade": 0.55},
+     "engineBraking": 3000, "rollingResistance": 1200, "implementDrag": 1400, "steerFade": 0.55},
     {"power": 85, "maxSpeed": 38, "mass": 3400, "motorForce": 11000, "brakeForce": 17000,
-     "engineBraking": 8600, "rollingResistance": 1700, "implementDrag": 1200, "steerFade": 0.6},
+     "engineBraking": 5600, "rollingResistance": 1700, "implementDrag": 1200, "steerFade": 0.6},
     {"power": 120, "maxSpeed": 42, "mass": 4600, "motorForce": 17000, "brakeForce": 20000,
-     "engineBraking": 14000, "rollingResistance": 2300, "implementDrag": 1000, "steerFade": 0.62},
+     "engineBraking": 9500, "rollingResistance": 2300, "implementDrag": 1000, "steerFade": 0.62},
     # Titan 200: heavy, fast, strong; its brakes stop it more slowly than the Meadow's.
     {"power": 200, "maxSpeed": 45, "mass": 6500, "motorForce": 30000, "brakeForce": 24000,
-     "engineBraking": 23000, "rollingResistance": 3200, "implementDrag": 2200, "steerFade": 0.65},
+     "engineBraking": 15000, "rollingResistance": 3200, "implementDrag": 2200, "steerFade": 0.65},
 )
 
 # Shared by all four.

@@ -54,14 +54,14 @@ Content contentOf(int t) {
   return out;
 }
 
-// The tractor with the content's handling, on a long flat road along +z.
+// The tractor with the content's handling, on ground as wide as a level's.
 CarController* loadTractor(TestWorld& w, const Content& c) {
   json car = c.car;
   car["wheels"] = {"Tractor/FL", "Tractor/FR", "Tractor/RL", "Tractor/RR"};
   car["bodyTemplate"] = "Tractor/Body";
   car.erase("wheelModels");
   const json scene = {{"objects", json::array({
-      {{"name", "Ground"}, {"position", {0, -0.5, 300}}, {"components", {{{"type", "BoxCollider"}, {"size", {60, 1, 800}}}}}},
+      {{"name", "Ground"}, {"components", {{{"type", "BoxCollider"}, {"size", {2000, 1, 2000}}, {"center", {0, -0.5, 0}}}}}},
       {{"name", "Tractor"}, {"position", {0, 0.8, 0}},
        {"components", {{{"type", "Body"}, {"mass", c.mass}}, car}},
        {"children", {{{"name", "Body"}, {"position", {0, 0.3, 0}},
@@ -83,6 +83,8 @@ float z(CarController& car) { return car.object().transform().position().z; }
 Figures drive(TestWorld& w, CarController& car) {
   Figures r;
   seconds(w, 1.0f);
+  // On its springs: rest length 0.35 m less g / (4 x 25), wheel radius 0.55 m.
+  EXPECT_NEAR(car.object().transform().position().y, 0.35f - 0.098f + 0.55f, 0.03f);
   car.throttle = 1.0f;
   int n = 0;
   for (; n < 2000 && car.speedKmh() < 20.0f; ++n) steps(w, 1);

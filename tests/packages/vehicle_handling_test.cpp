@@ -1,5 +1,6 @@
 // What slows a car and how its lock narrows: power at speed, speed-faded
 // steering, the scrub of a tight turn and the drag of a lowered implement.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -15,6 +16,27 @@ float speedUp(TestWorld& w, Car& c, float kmh) {
   c.car->throttle = 1.0f;
   for (int i = 0; i < 1000 && c.car->speedKmh() < kmh; ++i) steps(w, 1);
   return c.car->speedKmh();
+}
+
+// A level's ground is one box 2 km wide, where Bullet's own ray against a box is
+// off by a tenth of a metre and flickers: the wheels must find it exactly.
+TEST_F(VehicleTest, ACarRestsSteadyOnItsSpringsOnGroundKilometresWide) {
+  SceneObject& g = w->createObject("Ground");
+  auto& box = g.addComponent<BoxCollider>();
+  box.setSize({2000, 1, 2000});
+  box.setCenter({0, -0.5f, 0});
+  Car c = makeCar(w, "Tractor", {300, 1.2f, -400});
+  seconds(w, 2.0f);
+  float low = 1e9f, high = -1e9f;
+  for (int i = 0; i < 50; ++i) {
+    steps(w, 1);
+    const float y = c.root->transform().position().y;
+    low = std::min(low, y);
+    high = std::max(high, y);
+  }
+  EXPECT_NEAR(low, 0.35f - 0.098f + 0.55f, 0.02f);
+  EXPECT_LT(high - low, 0.005f) << "the wheels' contact flickers";
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(c.car->wheelOnGround(i)) << i;
 }
 
 TEST_F(VehicleTest, PowerLimitsThePullAtSpeedAndTheLockNarrowsWithSpeed) {
