@@ -13,10 +13,12 @@ Nothing here carries a collider: the looks change no physics.
 """
 import json
 import math
+import re
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_tractors  # noqa: E402
 import generated  # noqa: E402
 from scene_dict import obj, vec  # noqa: E402
 
@@ -622,9 +624,23 @@ def _garage_tractor_text(t, head):
     return "\n".join(lines)
 
 
+def _card_text(text):
+    """The specification cards' lines (Specs/Spec0..3) from the tractors' own figures."""
+    for t in range(TRACTORS):
+        start = text.index('{"name": "Spec%d"' % t)
+        end = text.index('{"name": "Spec%d"' % (t + 1)) if t + 1 < TRACTORS else text.index('"name": "LeftArrow"')
+        card = text[start:end]
+        for name, line in content_tractors.card_lines(t).items():
+            card = re.sub(r'("name": "%s".*?"text": )"[^"]*"' % name, lambda m: m.group(1) + json.dumps(line), card,
+                          count=1, flags=re.S)
+        text = text[:start] + card + text[end:]
+    return text
+
+
 def garage_text(text):
-    """The garage template's text with the showroom's tractors regenerated; every
-    other line stays as it is."""
+    """The garage template's text with the showroom's tractors and the cards'
+    figures regenerated; every other line stays as it is."""
+    text = _card_text(text)
     start = text.index('    {"name": "Tractor0"')
     end = text.index('  {"name": "Specs"')
     tail = text[start:end].rstrip()

@@ -19,6 +19,7 @@ import content_field  # noqa: E402
 import content_minimap  # noqa: E402
 import content_models  # noqa: E402
 import content_scenery  # noqa: E402
+import content_tractors  # noqa: E402
 from scene_dict import binding, box, obj  # noqa: E402
 import content_traffic  # noqa: E402
 import content_transport  # noqa: E402
@@ -263,6 +264,30 @@ def destinations():
 
 # ---------------------------------------------------------------- tractors
 
+# In the trolley's own space the ground is 0.4 m down and the bed's top 1 m up;
+# its wheels (0.5 m) stand 1.12 m either side of the axle at z 0.
+TROLLEY_WHEELS = (("AxleLeft", [-1.12, 0.3, 0]), ("AxleRight", [1.12, 0.3, 0]))
+# The bed's boards, as the look draws them: sides, front, tailgate (centre, size).
+TROLLEY_BOARDS = (((-0.95, 1.2, 0), (0.1, 0.4, 3.0)), ((0.95, 1.2, 0), (0.1, 0.4, 3.0)),
+                  ((0, 1.2, 1.45), (2.0, 0.4, 0.1)), ((0, 1.15, -1.45), (2.0, 0.3, 0.1)))
+
+
+def trolley(t):
+    """Tractor t's own trolley (child 5): kinematic under the tractor until the
+    coupling frees it, then on its wheels, with gravity, on the coupler's hinge.
+    Its boards keep the crates in the bed but for hard braking, sharp turns at
+    speed or a roll."""
+    path = "Tractors/Tractor%d/Trolley/" % t
+    boards = [obj("Board%d" % i, [box(size)], position=list(centre)) for i, (centre, size) in enumerate(TROLLEY_BOARDS)]
+    return obj("Trolley", [{"type": "Body", "mass": content_tractors.TROLLEY_MASS, "isKinematic": True},
+                           box((2.0, 1.0, 3.0), (0, 0.5, 0)),
+        content_transport.trolley_joint("Tractors/Tractor%d" % t),
+        {"type": "Trailer", "wheels": [path + n for n, _ in TROLLEY_WHEELS],
+         "rollingResistance": content_tractors.TROLLEY_ROLLING}],
+        children=[obj(n, position=p) for n, p in TROLLEY_WHEELS] + boards + content_models.trolley_look(-0.4, 1.0, drawbar=2.2),
+        active=False, position=[0, -0.5, -4.4])
+
+
 def tractor(t):
     loads = [obj("Rack%d" % i) for i in range(4)]
     # On the trolley's bed (its top is 0.5 m below the tractor's origin), four crates.
@@ -281,15 +306,9 @@ def tractor(t):
             children=[obj("Effect%d" % i, children=content_models.effect_look(IMPLEMENTS[t], i), active=False)
                       for i in range(8)] + content_models.implement_look(IMPLEMENTS[t])),
         obj("Coupler", active=False, position=[0, 0, -2.2]),                            # 4
-        # The trolley has no wheel bodies: the hinge carries it clear of the
-        # ground, so it runs instead of being dragged like a sledge, and its
-        # Trailer keeps it trailing the hitch as wheels would.
-        obj("Trolley", [{"type": "Body", "mass": 400.0, "isKinematic": True, "useGravity": False},
-                        box((2.0, 1.0, 3.0), (0, 0.5, 0)),
-                        content_transport.trolley_joint("Tractors/Tractor%d" % t), {"type": "Trailer"}],
-            # In its own space the ground is 0.4 m down, the bed's top 1 m up, the coupler 2.2 m ahead.
-            children=content_models.trolley_look(-0.4, 1.0, drawbar=2.2),
-            active=False, position=[0, -0.5, -4.4]),                                       # 5
+        # The trolley runs on its own two wheels; the hinge at the coupler turns
+        # about the vertical only, so it holds the trolley's nose up and level.
+        trolley(t),                                                                     # 5
         obj("Loads", children=loads, active=False),                                    # 6: ten variants at 4..13
         obj("DoorTrigger", [box((1.6, 2.2, 1.6), (0, 0.6, 0), trigger=True)], tag="DoorTrigger",
             position=[-1.8, -0.8, 0]),                                                  # 7
@@ -298,9 +317,10 @@ def tractor(t):
     ]
     base = "Tractors/Tractor%d/" % t
     comps = [
-        {"type": "Body", "mass": 1800.0},
-        {"type": "CarController", "wheels": [base + "Wheels/" + n for n, _ in WHEELS], "bodyTemplate": base + "Body",
-         "wheelModels": content_models.wheel_model_paths(t, base.rstrip("/"))},
+        {"type": "Body", "mass": float(content_tractors.HANDLING[t]["mass"])},
+        dict({"type": "CarController", "wheels": [base + "Wheels/" + n for n, _ in WHEELS],
+              "bodyTemplate": base + "Body", "wheelModels": content_models.wheel_model_paths(t, base.rstrip("/"))},
+             **content_tractors.controller_fields(t)),
         {"type": "AudioSource", "clip": "engine", "loop": True, "playOnAwake": True, "volume": 0.4},
         {"type": "EngineSound"},  # the engine's pitch follows the speed
         {"type": "forReSpawn",

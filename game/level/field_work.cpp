@@ -14,6 +14,7 @@
 #include "game/level/ui_script.h"
 #include "game/level/vehicle_entry.h"
 #include "game/shell/shell.h"
+#include "packages/vehicle/car_controller.h"
 
 namespace harvona {
 
@@ -252,6 +253,10 @@ void BtnsController::MachineUpDown() {
     EnableParticles();
   else
     DisableParticles();
+  // A lowered implement works the ground, and the tractor feels it.
+  hv::SceneObject* machine = tractorElement(machines, selectedVehicle(world()), "BtnsController.machines");
+  if (auto* car = machine ? machine->getComponentInParent<hv::vehicle::CarController>() : nullptr)
+    car->implementLowered = machineDownStatus;
 }
 
 void BtnsController::EnableParticles() { switchParticles(true); }

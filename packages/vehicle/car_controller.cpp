@@ -9,6 +9,7 @@
 #include "engine/physics/bullet_access.h"
 #include "packages/vehicle/driving_camera.h"
 #include "packages/vehicle/driving_controls.h"
+#include "packages/vehicle/guarded_vehicle.h"
 
 namespace hv::vehicle {
 
@@ -22,6 +23,11 @@ constexpr float kTaperShare = 0.1f;
 constexpr float kGravity = 9.81f;
 // A wheel may carry this many times the car's weight before its spring gives up.
 constexpr float kSpringHeadroom = 4.0f;
+constexpr float kWattsPerHp = 745.7f;
+// Of the engine's power, what reaches the ground through gearbox and tyres.
+constexpr float kDrivetrain = 0.85f;
+// Below this speed the pull is the grip-limited motorForce whatever the power.
+constexpr float kPowerFloorMs = 1.0f;
 
 float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
 
@@ -75,21 +81,8 @@ DrivingInput gamepadDrivingInput(const Input& input) {
   return in.clamped();
 }
 
-// Bullet's vehicle divides by the chassis mass, which a kinematic body does not
-// have: it sits out every step in which its body is frozen or out of the world.
-struct CarController::Guarded : btRaycastVehicle {
-  Guarded(const btVehicleTuning& tuning, btRigidBody* chassis, btVehicleRaycaster* caster, Ref<Body> b)
-      : btRaycastVehicle(tuning, chassis, caster), body(std::move(b)) {}
-
-  bool canRun() const {
-    const Body* b = body.get();
-    return b && b->inSimulation() && !b->isKinematic() && b->rigidBody()->getInvMass() > 0.0f;
-  }
-  void updateAction(btCollisionWorld*, btScalar step) override {
-    if (canRun()) updateVehicle(step);
-  }
-
-  Ref<Body> body;
+struct CarController::Guarded : GuardedVehicle {
+  using GuardedVehicle::GuardedVehicle;
   std::vector<char> rear;  // per wheel: takes the handbrake
 };
 
@@ -265,13 +258,40 @@ void CarController::onFixedUpdate() {
   drive(in, world().time.fixedDeltaTime);
 }
 
+float CarController::steerLockAt(float kmh) const {
+  const float share = maxSpeed > 0.0f ? std::min(std::abs(kmh) / maxSpeed, 1.0f) : 0.0f;
+  return maxSteerAngle * (1.0f - std::clamp(steerFade, 0.0f, 1.0f) * share);
+}
+
+float CarController::pullAt(float kmh) const {
+  const float grip = std::max(motorForce, 0.0f);
+  if (power <= 0.0f) return grip;
+  const float ms = std::max(std::abs(kmh) / kKmh, kPowerFloorMs);
+  return std::min(grip, power * kWattsPerHp * kDrivetrain / ms);
+}
+
+// What holds the car back besides its brakes, in N.
+float CarController::resistance(bool coasting) const {
+  float r = std::max(rollingResistance, 0.0f);
+  if (coasting) r += std::max(engineBraking, 0.0f);
+  if (implementLowered) r += std::max(implementDrag, 0.0f);
+  if (turnScrub > 0.0f) {
+    // The front tyres' turning force, m·v·yaw rate on half the car, leans back by the steer angle.
+    const float v = std::abs(currentSpeed) / kKmh;
+    const float yawRate = std::abs(body_->rigidBody()->getAngularVelocity().getY());
+    const float angle = std::abs(appliedSteer_) * glm::radians(steerLockAt(currentSpeed));
+    r += std::min(turnScrub, 1.0f) * 0.5f * body_->mass() * v * yawRate * std::sin(angle);
+  }
+  return r;
+}
+
 void CarController::drive(const DrivingInput& in, float dt) {
   const int n = vehicle_->getNumWheels();
   const int rearCount = static_cast<int>(std::count(vehicle_->rear.begin(), vehicle_->rear.end(), 1));
   const float mass = body_->mass();
 
   appliedSteer_ = moveTowards(appliedSteer_, in.steer, steerSpeed * dt);
-  const float steerAngle = appliedSteer_ * glm::radians(maxSteerAngle);
+  const float steerAngle = appliedSteer_ * glm::radians(steerLockAt(currentSpeed));
 
   float drive = in.throttle;
   float brakeN = in.brake * brakeForce;
@@ -284,7 +304,17 @@ void CarController::drive(const DrivingInput& in, float dt) {
   auto taper = [](float gap, float limit) { return std::clamp(gap / std::max(kTaperShare * limit, 0.1f), 0.0f, 1.0f); };
   if (drive > 0.0f) drive *= taper(maxSpeed - currentSpeed, maxSpeed);
   if (drive < 0.0f) drive *= taper(maxReverseSpeed + currentSpeed, maxReverseSpeed);
-  if (drive == 0.0f && brakeN == 0.0f) brakeN = rollingResistance;
+  const bool coasting = in.throttle == 0.0f && brakeN == 0.0f;
+  // Resistance eats into the pull first; what is left over acts as a brake, which never reverses the car.
+  const float held = resistance(coasting);
+  float pull = std::abs(drive) * pullAt(currentSpeed) - held;
+  if (pull < 0.0f) {
+    brakeN = std::max(brakeN, 0.0f) - pull;
+    pull = 0.0f;
+  } else {
+    brakeN = std::max(brakeN, 0.0f) + (drive == 0.0f ? held : 0.0f);
+  }
+  const float engineTotal = drive < 0.0f ? -pull : pull;
 
   for (int i = 0; i < n; ++i) {
     btWheelInfo& w = vehicle_->getWheelInfo(i);
@@ -298,9 +328,9 @@ void CarController::drive(const DrivingInput& in, float dt) {
     w.m_rollInfluence = rollInfluence;
     w.m_maxSuspensionForce = kSpringHeadroom * mass * kGravity;
 
-    float engine = drive * motorForce / static_cast<float>(n);
+    float engine = engineTotal / static_cast<float>(n);
     // Bullet takes the brake as the largest impulse per step.
-    float brakeImpulse = std::max(brakeN, 0.0f) * dt / static_cast<float>(n);
+    float brakeImpulse = brakeN * dt / static_cast<float>(n);
     if (in.handbrake && vehicle_->rear[i]) {
       engine = 0.0f;
       brakeImpulse += std::max(handbrakeForce, 0.0f) * dt / static_cast<float>(std::max(rearCount, 1));
@@ -333,10 +363,15 @@ const TypeInfo& CarController::staticType() {
                                    .field("wheelFriction", &CarController::wheelFriction)
                                    .field("rollInfluence", &CarController::rollInfluence)
                                    .field("motorForce", &CarController::motorForce)
+                                   .field("power", &CarController::power)
                                    .field("brakeForce", &CarController::brakeForce)
                                    .field("handbrakeForce", &CarController::handbrakeForce)
                                    .field("rollingResistance", &CarController::rollingResistance)
+                                   .field("engineBraking", &CarController::engineBraking)
+                                   .field("implementDrag", &CarController::implementDrag)
+                                   .field("turnScrub", &CarController::turnScrub)
                                    .field("maxSteerAngle", &CarController::maxSteerAngle)
+                                   .field("steerFade", &CarController::steerFade)
                                    .field("steerSpeed", &CarController::steerSpeed)
                                    .field("maxSpeed", &CarController::maxSpeed)
                                    .field("maxReverseSpeed", &CarController::maxReverseSpeed)
@@ -344,6 +379,7 @@ const TypeInfo& CarController::staticType() {
                                    .field("brake", &CarController::brake)
                                    .field("steer", &CarController::steer)
                                    .field("handbrake", &CarController::handbrake)
+                                   .field("implementLowered", &CarController::implementLowered)
                                    .field("currentSpeed", &CarController::currentSpeed)
                                    .build();
   return info;

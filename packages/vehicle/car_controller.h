@@ -66,11 +66,16 @@ public:
   float suspensionCompression = 3.0f;         // compressing
   float wheelFriction = 2.0f;                 // grip, as a friction coefficient
   float rollInfluence = 0.1f;                 // 0 keeps a high body from rolling over
-  float motorForce = 8000.0f;                 // N, all wheels together
+  float motorForce = 8000.0f;                 // N, all wheels together: the grip-limited pull
+  float power = 0.0f;                         // hp at the wheels' gearbox; 0: motorForce at any speed
   float brakeForce = 16000.0f;                // N, all wheels together
   float handbrakeForce = 12000.0f;            // N, rear wheels together
-  float rollingResistance = 600.0f;           // N while coasting
+  float rollingResistance = 600.0f;           // N, always
+  float engineBraking = 0.0f;                 // N more while neither throttle nor brake
+  float implementDrag = 0.0f;                 // N more while implementLowered
+  float turnScrub = 0.0f;                     // 0..1: share of the front tyres' turning force that holds back
   float maxSteerAngle = 30.0f;                // degrees
+  float steerFade = 0.0f;                     // 0..1: share of the lock gone at maxSpeed
   float steerSpeed = 5.0f;                    // steer range units per second
   float maxSpeed = 35.0f;                     // km/h forward
   float maxReverseSpeed = 12.0f;              // km/h backward
@@ -80,6 +85,9 @@ public:
   float brake = 0.0f;
   float steer = 0.0f;
   bool handbrake = false;
+
+  // ---- set by the game ----
+  bool implementLowered = false;  // the implement works the ground and drags
 
   // ---- read-out ----
   float currentSpeed = 0.0f;  // km/h along the car's forward axis
@@ -92,6 +100,10 @@ public:
   float speedKmh() const { return currentSpeed; }
   // The steer value the wheels have turned to (follows input at steerSpeed).
   float appliedSteer() const { return appliedSteer_; }
+  // The wheels' lock at `kmh`, in degrees: maxSteerAngle fading by steerFade up to maxSpeed.
+  float steerLockAt(float kmh) const;
+  // The engine's pull at full throttle and `kmh`, in N: motorForce, or less where power runs out.
+  float pullAt(float kmh) const;
   bool hasVehicle() const { return vehicle_ != nullptr; }
   int wheelCount() const;
   bool wheelOnGround(int wheel) const;
@@ -119,6 +131,7 @@ private:
   bool teleported() const;
   void stillWheels();
   void drive(const DrivingInput& in, float dt);
+  float resistance(bool coasting) const;
 
   Ref<Body> body_;
   Ref<SceneObject> bodyClone_;

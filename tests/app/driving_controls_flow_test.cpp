@@ -76,7 +76,7 @@ TEST_F(DrivingControlsFlow, TheLeverInReverseBacksTheTractorUpWhileForwardIsHeld
   EXPECT_FALSE(active("DriveCanvas/GearLever/D"));
   json start = position(kTractor);
   hold("W", true);
-  step(3.0);
+  step(3.5);  // a laden tractor's pace, with the coupling's hold on the way
   EXPECT_LT(get(kTractor, "CarController", "currentSpeed").get<double>(), -3.0);
   hold("W", false);
   EXPECT_LT(alongHeading(start), -2.0);

@@ -104,7 +104,7 @@ TEST_F(RadarFlow, TheNextCheckpointShowsInItsDirectionWhileDriving) {
   // A turn to the right: the checkpoint now lies to the tractor's left, and the
   // icon still points at it from the map's centre.
   hold("D", true);
-  step(0.8);
+  step(1.2);
   hold("D", false);
   Look turned = look();
   EXPECT_GT(std::remainder(get("Tractors/Tractor0", "Transform", "rotation")[1].get<double>(), 360.0), 10.0)

@@ -22,6 +22,7 @@
 #include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"
 #include "level_fixture.h"
+#include "packages/vehicle/car_controller.h"
 #include "support/test_world.h"
 
 using harvona::BtnsController;
@@ -475,6 +476,35 @@ INSTANTIATE_TEST_SUITE_P(Table, ImplementButtons,
                                            ButtonsCase{2, "Sprayer", 8}, ButtonsCase{3, "Harvester", 3},
                                            ButtonsCase{4, "Untagged", 0}),
                          [](const auto& info) { return std::string(info.param.tag); });
+
+// The implement hangs on its tractor: lowering it makes the tractor feel its drag.
+TEST_F(FieldWork, TheButtonsLowerAndRaiseTheSelectedTractorsImplementDrag) {
+  w->prefs().setInt(harvona::keys::kSelectedVehicle, 0);
+  json scene = level_fixture::scene();
+  json toggle = {{{"target", "Controls"}, {"component", "BtnsController"}, {"method", "MachineUpDown"}}};
+  scene["objects"].push_back(
+      {{"name", "Tractor"},
+       {"components", {{{"type", "Body"}, {"mass", 2000}, {"isKinematic", true}},
+                       {{"type", "CarController"}, {"wheels", {"Tractor/Wheel"}}, {"bodyTemplate", "Tractor/Chassis"},
+                        {"implementDrag", 1500}}}},
+       {"children", {{{"name", "Chassis"}, {"components", {{{"type", "BoxCollider"}}}}},
+                     {{"name", "Wheel"}},
+                     {{"name", "Machine"}, {"tag", "Plougher"}}}}});
+  scene["objects"].push_back(
+      {{"name", "Controls"},
+       {"components", {{{"type", "BtnsController"}, {"btnUp", "Controls/BtnUp"}, {"btnDown", "Controls/BtnDown"},
+                        {"machines", {"Tractor/Machine"}}}}},
+       {"children", {{{"name", "BtnDown"}, {"components", {{{"type", "Button"}, {"onClick", toggle}}}}},
+                     {{"name", "BtnUp"}, {"active", false}, {"components", {{{"type", "Button"}, {"onClick", toggle}}}}}}}});
+  load(scene);
+  auto* car = at("Tractor").getComponent<hv::vehicle::CarController>();
+  ASSERT_TRUE(car);
+  EXPECT_FALSE(car->implementLowered);
+  ASSERT_TRUE(at("Controls/BtnDown").getComponent<hv::Button>()->click());
+  EXPECT_TRUE(car->implementLowered);
+  ASSERT_TRUE(at("Controls/BtnUp").getComponent<hv::Button>()->click());
+  EXPECT_FALSE(car->implementLowered);
+}
 
 TEST_F(FieldWork, EffectsSwitchByNameAndFollowTheSelectionAtTheMomentOfTheCall) {
   load(buttonsScene());
