@@ -1,6 +1,7 @@
 // The solid world played through the real executable with held keys: the farm's
-// barn stops a tractor driven at its wall, and driving dead ahead from level 0's
-// start ends at the world's edge, on the ground, with every life kept.
+// barn stops a tractor driven at its wall, driving dead ahead from level 0's
+// start ends at the world's edge, on the ground, with every life kept, and the
+// pond's water sends the tractor back for a life.
 #include <cmath>
 #include <string>
 
@@ -94,6 +95,27 @@ TEST_F(SolidWorldFlow, TheBarnWallStopsATractorDrivenAtIt) {
   EXPECT_LT(x(), -14.0) << "it drove right up to the wall";
   EXPECT_LT(std::abs(speed()), 2.0);
   hold("W", false);
+}
+
+TEST_F(SolidWorldFlow, DrivingIntoThePondCostsALifeAndPutsTheTractorBack) {
+  const int lives = get(kTractor, "forReSpawn", "numberOfHearts");
+  // North up the lane past its fences (they end at z 26), then west at the pond
+  // (its water between x -31.6 and -20.4, z 28.7 and 39.3).
+  hold("W", true);
+  ASSERT_TRUE(stepUntil([&] { return z() > 24.0; }, 10.0));
+  hold("W", false);
+  ASSERT_TRUE(turnTo(-90.0));
+  bool reached = false, back = false;
+  hold("W", true);
+  for (double t = 0; t < 15.0 && !back; t += 0.1) {
+    step(0.1);
+    reached = reached || x() < -15.0;
+    back = reached && x() > -5.0;
+  }
+  hold("W", false);
+  EXPECT_TRUE(reached) << "drove out towards the pond";
+  EXPECT_TRUE(back) << "the water sent it back to the start";
+  EXPECT_EQ(get(kTractor, "forReSpawn", "numberOfHearts").get<int>(), lives - 1);
 }
 
 }  // namespace
