@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/scene_object.h"
@@ -72,8 +73,8 @@ std::vector<Blocked> sweepAlong(hv::World& world, const std::vector<glm::vec3>& 
     if (i > 0) {
       // Turning at the bend from the last leg's heading to this one's.
       const glm::vec3 before = a - flat(points[i - 1]);
-      float from = glm::length(before) > 1e-3f ? yawOf(before) : yaw;
-      float delta = std::remainder(yaw - from, 2.0f * static_cast<float>(M_PI));
+      const float from = glm::length(before) > 1e-3f ? yawOf(before) : yaw;
+      const float delta = std::remainder(yaw - from, glm::two_pi<float>());
       const int turns = static_cast<int>(std::ceil(std::abs(delta) / kTurnStep));
       for (int k = 1; k < turns; ++k) probe(a, from + delta * static_cast<float>(k) / static_cast<float>(turns));
     }
