@@ -26,6 +26,13 @@ bool startDrivingLevel(hv::World& world, int level) {
   hv::SceneObject* tractor = world.findPath("Tractors/Tractor0");
   if (!tractor) return false;
   if (auto* farmer = world.findPath("Farmer")) farmer->setActive(false);
+  // The circle is driven where the route ends, on the field or in the bay, in
+  // the open: at the start the lane's fences and the town's houses would stop it.
+  const std::string dest = std::string(level < 15 ? "Destinations/OffRoad/Dest" : "Destinations/City/Dest") +
+                           std::to_string(level);
+  if (hv::SceneObject* holder = world.findPath(dest); holder && holder->childCount() > 0)
+    tractor->transform().setPosition(holder->child(holder->childCount() - 1)->transform().position() +
+                                     glm::vec3(0.0f, tractor->transform().position().y, 0.0f));
   if (auto* car = tractor->getComponent<hv::vehicle::CarController>()) {
     car->throttle = 0.6f;
     car->steer = 0.4f;

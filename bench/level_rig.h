@@ -12,7 +12,8 @@ constexpr float kDt = 1.0f / 60.0f;
 std::unique_ptr<hv::World> gameWorld();
 
 // Loads "GamePlay" for `level` with tractor 0, hides the farmer and drives the
-// tractor in a circle, past the level's freeze at 4 s. False when it would not load.
+// tractor in a circle where the level's route ends (the field or the bay), past
+// the level's freeze at 4 s. False when it would not load.
 bool startDrivingLevel(hv::World& world, int level);
 
 // Fills the town's loop with `cars` cars spaced evenly along it (copies of the

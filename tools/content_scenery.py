@@ -6,7 +6,9 @@ rocks and mountains.
 Functions return plain dicts in the scene format: most return a list of parts
 placed in their parent's space (no holder object, so a grove of trees costs
 only its parts); buildings come as one unscaled holder, turned to face its
-street. No part carries a collider.
+street. No drawn part carries a collider: what a tractor cannot drive through
+gets its own invisible "...Solid" object (solid()), a static box sized to what
+it stands for, beside its look. Water is a "respawn" volume (wet()).
 """
 import math
 import os
@@ -14,7 +16,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from content_models import DARK, material, part  # noqa: E402
-from scene_dict import obj, rounded, vec  # noqa: E402
+from scene_dict import box, obj, rounded, vec  # noqa: E402
 
 # Heights of flat layers above the ground's top (y 0): each lies clear of the
 # one below it at the driving camera's distances.
@@ -28,6 +30,25 @@ LIFT_MARK = 0.04       # paint on roads and bays
 # Metres one texture tile covers on the ground.
 TILE = {"grass": 6.0, "asphalt": 5.0, "dirt_track": 5.0, "paving": 4.0, "soil": 4.0, "rock": 4.0, "water": 6.0,
         "wheat": 4.0, "crop_rows": 3.0, "stubble": 3.0, "ploughed": 2.0}
+
+
+def solid(name, at, size, yaw=0.0, base=0.0):
+    """A static box `size` (x, y, z) standing at `at` (x, z) from `base` up,
+    turned by `yaw`: what stops a tractor at a piece of scenery."""
+    keys = {"position": vec((at[0], base, at[1]))}
+    if yaw:
+        keys["rotation"] = [0, rounded(yaw), 0]
+    return obj(name + "Solid", [box(vec(size), vec((0, size[1] / 2.0, 0)))], **keys)
+
+
+RESPAWN_TAG = "respawn"
+
+
+def wet(name, at, size, depth=1.5):
+    """A trigger over water, tagged "respawn": driving in costs a life and puts
+    the tractor back at its last checkpoint."""
+    return obj(name + "Respawn", [box(vec((size[0], depth, size[1])), vec((0, depth / 2.0, 0)), trigger=True)],
+               tag=RESPAWN_TAG, position=vec((at[0], 0, at[1])))
 
 
 def scrolling(water_part, speed=0.03):
@@ -109,6 +130,11 @@ def tree(name, at, height=6.0, kind="oak", shade=0):
     a poplar (tall narrow crown)."""
     x, z = at
     h = height
+    trunk = solid(name, at, (0.4 if kind == "oak" else 0.3, h * 0.4, 0.4 if kind == "oak" else 0.3))
+    return _tree_look(name, x, z, h, kind, shade) + [trunk]
+
+
+def _tree_look(name, x, z, h, kind, shade):
     if kind == "pine":
         return [part(name + "Trunk", "cylinder", (x, h * 0.15, z), (0.3, h * 0.3, 0.3), BARK),
                 part(name + "Lower", "cone", (x, h * 0.45, z), (h * 0.42, h * 0.55, h * 0.42), PINE),
@@ -127,14 +153,17 @@ def hedge(name, a, b, height=1.4, width=1.2):
     length = math.hypot(b[0] - a[0], b[1] - a[1])
     look = material("Hedge", (0.70, 0.85, 0.65), "leaves", (length / 3.0, 1))
     mid = ((a[0] + b[0]) / 2, height / 2, (a[1] + b[1]) / 2)
-    return [part(name, "box", mid, (width, height, length), look, (0, yaw_between(a, b), 0))]
+    yaw = yaw_between(a, b)
+    return [part(name, "box", mid, (width, height, length), look, (0, yaw, 0)),
+            solid(name, (mid[0], mid[2]), (width, height, length), yaw)]
 
 
 def hay_bale(name, at, yaw=0.0, lying=True):
     look = material("Hay", (1, 1, 1), "hay", (2, 1))
     if lying:
-        return [part(name, "cylinder", (at[0], 0.6, at[1]), (1.2, 1.2, 1.2), look, (0, yaw, 90))]
-    return [part(name, "cylinder", (at[0], 0.6, at[1]), (1.3, 1.2, 1.3), look)]
+        return [part(name, "cylinder", (at[0], 0.6, at[1]), (1.2, 1.2, 1.2), look, (0, yaw, 90)),
+                solid(name, at, (1.2, 1.2, 1.2), yaw)]
+    return [part(name, "cylinder", (at[0], 0.6, at[1]), (1.3, 1.2, 1.3), look), solid(name, at, (1.2, 1.2, 1.2))]
 
 
 # ---------------------------------------------------------------- fences
@@ -156,6 +185,7 @@ def fence(name, a, b, posts=4.0, height=1.1):
         t = i / n
         x, z = a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t
         parts.append(part("%sPost%d" % (name, i), "box", (x, height / 2, z), (0.14, height, 0.14), FENCE, (0, yaw, 0)))
+    parts.append(solid(name, mid, (0.14, height, length + 0.14), yaw))
     return parts
 
 
@@ -207,7 +237,7 @@ def barn(name, at, yaw):
     white = material("BarnTrim", (0.92, 0.90, 0.85))
     roof = material("BarnRoof", (0.40, 0.42, 0.46), "roof_tiles", (4, 6))
     z = d / 2 + 0.04
-    parts = [part("Walls", "box", (0, h / 2, 0), (w, h, d), red)]
+    parts = [part("Walls", "box", (0, h / 2, 0), (w, h, d), red), solid("Walls", (0, 0), (w, h + w / 2, d + 0.2))]
     parts += gable("", w, d, h, roof, fill_look=red)
     parts += [
         part("Doors", "box", (0, 1.9, z), (3.6, 3.8, 0.08), material("BarnDoor", (0.60, 0.12, 0.09), "planks", (4, 2))),
@@ -224,7 +254,8 @@ def silo(name, at, height=10.0, radius=2.0):
     return [part(name + "Body", "cylinder", (at[0], height / 2, at[1]), (2 * radius, height, 2 * radius), steel),
             part(name + "Dome", "sphere", (at[0], height, at[1]), (2 * radius, radius * 1.2, 2 * radius), steel),
             part(name + "Band", "cylinder", (at[0], height * 0.3, at[1]), (2 * radius + 0.08, 0.3, 2 * radius + 0.08),
-                 material("SiloBand", (0.35, 0.38, 0.42)))]
+                 material("SiloBand", (0.35, 0.38, 0.42))),
+            solid(name, at, (2 * radius, height + radius * 0.6, 2 * radius))]
 
 
 def farmhouse(name, at, yaw):
@@ -233,6 +264,7 @@ def farmhouse(name, at, yaw):
     wall = material("Plaster", (0.95, 0.93, 0.86))
     parts = _facade(w, h, d, wall, WINDOW, material("FrontDoor", (0.25, 0.35, 0.22)))
     parts += gable("", w, d, h, ROOF_RED, fill_look=wall)
+    parts.append(solid("Walls", (0, 0), (w, h + w / 2, d + 0.1)))
     brick = material("Brick", (1, 1, 1), "bricks", (1, 2))
     parts += [part("Chimney", "box", (2.0, h + 2.6, -1.0), (0.7, 2.2, 0.7), brick),
               part("Porch", "box", (0, 2.5, d / 2 + 0.7), (2.4, 0.12, 1.4), ROOF_RED),
@@ -258,13 +290,15 @@ def town_house(name, at, yaw, style=0, storeys=2, width=7.0):
     wall = HOUSE_WALLS[style % len(HOUSE_WALLS)]
     parts = _facade(width, h, d, wall, WINDOW, DOORS[style % len(DOORS)], rows=storeys, front=False)
     parts += gable("", width, d, h, ROOF_GREY if style % 2 else ROOF_RED, overhang=0.25, fill_look=wall)
+    parts.append(solid("Walls", (0, 0), (width, h + width / 2, d + 0.1)))
     return obj(name, children=parts, position=vec((at[0], 0, at[1])), rotation=[0, rounded(yaw), 0])
 
 
 def street_lamp(name, at):
     return [part(name + "Pole", "cylinder", (at[0], 2.5, at[1]), (0.14, 5.0, 0.14), DARK),
             part(name + "Lamp", "sphere", (at[0], 5.1, at[1]), (0.45, 0.35, 0.45),
-                 material("LampGlass", (1.0, 0.95, 0.75)))]
+                 material("LampGlass", (1.0, 0.95, 0.75))),
+            solid(name, at, (0.14, 5.0, 0.14))]
 
 
 # ---------------------------------------------------------------- water and stone
@@ -283,6 +317,8 @@ def pond(name, at, radius=7.0):
         rad = math.radians(a)
         at_shore = (x + math.cos(rad) * radius * r, 0.6, z + math.sin(rad) * radius * r)
         parts.append(part("%sReed%d" % (name, i), "cone", at_shore, (0.5, 1.2, 0.5), reed))
+    # The box inside the round water: the shore stays dry to drive on.
+    parts.append(wet(name, at, (2 * radius * 0.8, (2 * radius - 0.8) * 0.8)))
     return parts
 
 
@@ -295,10 +331,13 @@ def ditch(name, centre, size):
 ROCK = material("Rock", (0.85, 0.83, 0.80), "rock", (2, 1))
 
 
-def rock(name, at, size, yaw=0.0, sink=0.3):
-    """A boulder: a squashed sphere `size` (x, y, z) sunk a little into the ground."""
+def rock(name, at, size, yaw=0.0, sink=0.3, solid_box=True):
+    """A boulder: a squashed sphere `size` (x, y, z) sunk a little into the ground,
+    with a box inside it (`solid_box` False for a look whose owner collides)."""
     sx, sy, sz = size
-    return [part(name, "sphere", (at[0], sy / 2 - sink * sy / 2, at[1]), (sx, sy, sz), ROCK, (0, yaw, 0))]
+    top = sy - sink * sy / 2
+    look = [part(name, "sphere", (at[0], sy / 2 - sink * sy / 2, at[1]), (sx, sy, sz), ROCK, (0, yaw, 0))]
+    return look + [solid(name, at, (sx * 0.75, top * 0.9, sz * 0.75), yaw)] if solid_box else look
 
 
 def mountain(name, at, radius, height, snow=True):
@@ -319,6 +358,25 @@ def hill(name, at, radius, height, texture="grass"):
     return [part(name, "sphere", (at[0], 0, at[1]), (2 * radius, 2 * height, 2 * radius), look)]
 
 
+# The playable ground of every level, inside the far hills: x and z bounds.
+EDGE_X = (-125.0, 125.0)
+EDGE_Z = (-50.0, 150.0)
+
+
+def edge(name="Edge", height=2.4):
+    """The world's edge, shared by every level: a tall hedge round the playable
+    ground, too high for a tractor to climb, and under the ground a catch-all
+    "respawn" volume for anything that still gets out."""
+    (x0, x1), (z0, z1) = EDGE_X, EDGE_Z
+    corners = [(x0, z0), (x1, z0), (x1, z1), (x0, z1)]
+    parts = []
+    for i, side in enumerate(("South", "East", "North", "West")):
+        parts += hedge(name + side, corners[i], corners[(i + 1) % 4], height, 1.6)
+    parts.append(obj(name + "Fall", [box((2400, 20, 2400), (0, 0, 0), trigger=True)], tag=RESPAWN_TAG,
+                     position=[0, -40, 0]))
+    return parts
+
+
 # ---------------------------------------------------------------- road furniture
 
 def gate(name, width=14.0, height=4.0):
@@ -327,6 +385,8 @@ def gate(name, width=14.0, height=4.0):
     banner = material("GateBanner", (0.98, 0.78, 0.10))
     return [part(name + "PostLeft", "box", (-width / 2, height / 2, 0), (0.3, height, 0.3), post),
             part(name + "PostRight", "box", (width / 2, height / 2, 0), (0.3, height, 0.3), post),
+            solid(name + "PostLeft", (-width / 2, 0), (0.3, height, 0.3)),
+            solid(name + "PostRight", (width / 2, 0), (0.3, height, 0.3)),
             part(name + "Banner", "box", (0, height - 0.4, 0), (width, 0.7, 0.12), banner)]
 
 
@@ -448,15 +508,19 @@ def town_environment(name):
             z = -26 + i * 12
             houses.append(town_house("House%s%d" % (n, i), (side * 19, z), -side * 90, style=i + (side > 0) * 2,
                                      storeys=2 + (i + side) % 2, width=10.5))
+        # Lamps and trees in one line along the pavement's outer edge, clear of
+        # the routes that leave the street with a sprayer's boom spread, and
+        # none at the corner where the courses turn off towards their fields.
         for i in range(4):
-            parts += street_lamp("Lamp%s%d" % (n, i), (side * 6.2, -20 + i * 20))
-        parts += _grove("StreetTree%s" % n, [(side * 10.5, -14 + i * 20) for i in range(4)], "poplar", 7.0)
+            parts += street_lamp("Lamp%s%d" % (n, i), (side * 10.5, -24 + i * 20))
+        parts += _grove("StreetTree%s" % n, [(side * 10.5, -14 + i * 20) for i in range(3)], "poplar", 7.0)
         # Taller blocks behind the terraces.
         for i in range(4):
             z = -24 + i * 18
             h = 10 + (i * 3 + side) % 7
             look = HOUSE_WALLS[(i + 1 + (side > 0)) % len(HOUSE_WALLS)]
             parts.append(part("Block%s%d" % (n, i), "box", (side * 34, h / 2, z), (12, h, 15), look))
+            parts.append(solid("Block%s%d" % (n, i), (side * 34, z), (12, h, 15)))
             parts.append(part("Block%sRoof%d" % (n, i), "box", (side * 34, h + 0.15, z), (12.4, 0.3, 15.4), ROOF_GREY))
             parts.append(part("Block%sWindows%d" % (n, i), "box", (side * 27.95, h * 0.55, z), (0.06, h * 0.7, 12),
                               WINDOW))
@@ -466,6 +530,7 @@ def town_environment(name):
         part("Nave", "box", (0, 4, 0), (10, 8, 18), church),
         part("Tower", "box", (0, 9, -12), (5, 18, 5), church),
         part("Spire", "cone", (0, 21, -12), (5.6, 6, 5.6), ROOF_GREY),
+        solid("Nave", (0, 0), (10, 13, 18)), solid("Tower", (0, -12), (5, 18, 5)),
     ] + gable("Nave", 10, 18, 8, ROOF_GREY, fill_look=church),
         position=[-50, 0, 92]))
     parts += _grove("Park", [(-34, 66), (-58, 64), (-38, 86), (-60, 82)], "oak", 7.0)

@@ -38,6 +38,9 @@ from scene_dict import box, obj as _obj  # noqa: E402
 from ui_look import READOUT, WHITE, image, rect, stretched, text  # noqa: E402
 
 SURFACE_TAGS = ("ground", "road", "offroad_area", "mountains")
+# A haul's surfaces stand this far above the ground's top: a crate resting on one
+# is clear of the ground under it, so each landing counts on one surface only.
+SURFACE_TOP = content_scenery.LIFT_SURFACE
 ITEM_TAG = "TransportItem"
 ATTACH_TAG = "AttachTrigger"
 BAY_TAG = "parkingg"
@@ -185,8 +188,8 @@ def _surface_look(tag, size):
     if tag not in _SURFACE_LOOKS:
         return None
     texture, colour, lift = _SURFACE_LOOKS[tag]
-    # The surface's top is its origin, a hair above the ground's.
-    return [content_scenery.ground_look("Look", texture, colour, (size[0], size[2]), lift - 0.001)]
+    # The surface's top is its origin, SURFACE_TOP above the ground's; its look lies on it.
+    return [content_scenery.ground_look("Look", texture, colour, (size[0], size[2]), lift - SURFACE_TOP + 0.001)]
 
 
 def obstacle(name, position, size):
@@ -195,7 +198,7 @@ def obstacle(name, position, size):
     root, whose chassis collider is a child) fails the level again.
     """
     sx, sy, sz = size
-    look = content_scenery.rock("Look", (0, 0), (sx * 1.15, sy * 1.2, sz * 1.1), yaw=20, sink=0.15)
+    look = content_scenery.rock("Look", (0, 0), (sx * 1.15, sy * 1.2, sz * 1.1), yaw=20, sink=0.15, solid_box=False)
     return _obj(name, [box(size, _raised(size)), {"type": "destroy_me"}], look, position=list(position))
 
 

@@ -185,10 +185,11 @@ def level_group(level):
         # In town, north of the cross street: out of the traffic's lanes.
         rock_z = 61 if level >= CITY_FIRST else 50
         children.append(content_transport.obstacle("Rock", [-side * 8, 0, rock_z], (3, 2, 3)))
-        children.append(content_transport.surface("Road", "road", [0, 0.001, 40], (6, 0.2, 60)))
+        top = content_transport.SURFACE_TOP
+        children.append(content_transport.surface("Road", "road", [0, top, 40], (6, 0.2, 60)))
         # Beside the road: rough ground, and a rocky shelf near the bay.
-        children.append(content_transport.surface("OffRoad", "offroad_area", [side * 9, 0.001, 40], (10, 0.2, 60)))
-        children.append(content_transport.surface("Mountain", "mountains", [-side * 14, 0.001, 105], (12, 0.2, 20)))
+        children.append(content_transport.surface("OffRoad", "offroad_area", [side * 9, top, 40], (10, 0.2, 60)))
+        children.append(content_transport.surface("Mountain", "mountains", [-side * 14, top, 105], (12, 0.2, 20)))
     else:
         area, kind = crop_of(level)
         size = FIELD_COLS * FIELD_SPACING
@@ -218,8 +219,9 @@ def level_look(level):
                     (6.5, 11, (2.8, 2.0, 2.2)), (-2, 13, (1.6, 1.2, 1.4)))
         for i, (dx, dz, size) in enumerate(boulders):
             parts += content_scenery.rock("Boulder%d" % i, (-side * 14 + dx, park[2] - 15 + dz), size, yaw=37 * i)
-        parts += content_scenery.rock("RoughStone0", (side * 15.5, 25), (1.6, 1.0, 1.4))
-        parts += content_scenery.rock("RoughStone1", (side * 15, 52), (1.2, 0.8, 1.5), yaw=50)
+        # Out beyond the rough ground's edge (x 14), where a tractor leaving the road aslant still passes.
+        parts += content_scenery.rock("RoughStone0", (side * 19.5, 25), (1.6, 1.0, 1.4))
+        parts += content_scenery.rock("RoughStone1", (side * 19, 52), (1.2, 0.8, 1.5), yaw=50)
     else:
         kind = crop_of(level)[1]
         size = FIELD_COLS * FIELD_SPACING
@@ -610,7 +612,7 @@ def scene():
         obj("AudioSource", [{"type": "AudioSource", "clip": "music", "loop": True, "playOnAwake": True}]),
         obj("Ground", [box((2000, 1, 2000), (0, -0.5, 0)), content_transport.level_fail()],
             [content_scenery.ground_look("Look", "grass", (1, 1, 1), (1400, 1400), content_scenery.LIFT_GROUND)]
-            + content_scenery.horizon(),
+            + content_scenery.horizon() + content_scenery.edge(),
             tag="ground"),
         obj("Levels", children=[level_group(l) for l in range(LEVELS)]),
         obj("Environments", children=[environment(m) for m in ENVIRONMENTS]),

@@ -693,4 +693,37 @@ bool PhysicsSystem::raycast(glm::vec3 from, glm::vec3 to, RaycastHit& hit, int m
   return true;
 }
 
+std::vector<Collider*> PhysicsSystem::overlapBox(glm::vec3 centre, glm::vec3 halfExtents, glm::quat rotation,
+                                                int mask) {
+  syncTransforms();
+  btBoxShape shape(toBullet(glm::max(halfExtents, glm::vec3(kMinExtent))));
+  // No margin: the query box is exactly the asked size.
+  shape.setMargin(0.0f);
+  btCollisionObject probe;
+  probe.setCollisionShape(&shape);
+  probe.setWorldTransform(btTransform(toBullet(rotation), toBullet(centre)));
+  struct Inside : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* probe = nullptr;
+    std::vector<Collider*> found;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return (proxy->m_collisionFilterGroup & m_collisionFilterMask) != 0;
+    }
+    btScalar addSingleResult(btManifoldPoint& p, const btCollisionObjectWrapper* a, int, int indexA,
+                             const btCollisionObjectWrapper* b, int, int indexB) override {
+      if (p.getDistance() >= 0.0f) return 0;
+      // The probe may come either side of the pair.
+      const bool probeIsA = a->getCollisionObject() == probe;
+      ColliderSlot* s = probeIsA ? colliderOfObject(b->getCollisionObject(), indexB)
+                                 : colliderOfObject(a->getCollisionObject(), indexA);
+      if (s && std::find(found.begin(), found.end(), s->collider) == found.end()) found.push_back(s->collider);
+      return 0;
+    }
+  } cb;
+  cb.probe = &probe;
+  cb.m_collisionFilterGroup = kAllMask;
+  cb.m_collisionFilterMask = mask;
+  impl_->world.contactTest(&probe, cb);
+  return cb.found;
+}
+
 }  // namespace hv

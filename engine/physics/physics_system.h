@@ -23,7 +23,9 @@
 // happens inside an event handler, after the events of that step. Nothing is sent
 // to the side that left, nor about pairs of a scene being unloaded.
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "engine/physics/collision.h"
@@ -51,6 +53,11 @@ public:
   // Closest hit of the segment from..to among the groups in `mask`; triggers are
   // left out unless asked for. Pending transform changes are applied first.
   bool raycast(glm::vec3 from, glm::vec3 to, RaycastHit& hit, int mask = kSolidMask);
+
+  // The colliders among `mask` that reach into a box of `halfExtents` standing
+  // at `centre`, turned by `rotation` (touching faces do not count), each once.
+  std::vector<Collider*> overlapBox(glm::vec3 centre, glm::vec3 halfExtents, glm::quat rotation,
+                                    int mask = kSolidMask);
 
   // Pushes transform changes into Bullet now (each step and raycast does it too).
   void syncTransforms();

@@ -1,7 +1,8 @@
 // The composed models and scenery of the shipped scenes: every part drawable,
-// and none of them adds physics.
+// and none of them adds physics; the scenery's solids stand beside them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,17 @@ bool insideModel(const hv::SceneObject& o, const hv::SceneObject& top) {
 }
 
 bool physical(const hv::SceneObject& o) { return o.getComponent<hv::Collider>() || o.getComponent<hv::Body>(); }
+
+// What the scenery stands for, beside its looks: an invisible static solid box
+// ("...Solid"), or a trigger over water that sends the tractor back.
+bool sceneryPhysics(const hv::SceneObject& o) {
+  if (o.getComponent<hv::Body>() || o.getComponent<hv::MeshRenderer>() || o.childCount() > 0) return false;
+  auto colliders = o.getComponents<hv::Collider>();
+  if (colliders.size() != 1 || !dynamic_cast<hv::BoxCollider*>(colliders[0])) return false;
+  const bool solid = o.name().ends_with("Solid") && !colliders[0]->isTrigger();
+  const bool water = o.tag() == "respawn" && colliders[0]->isTrigger();
+  return solid || water;
+}
 
 // A part drawn under a non-uniformly scaled, rotated parent comes out sheared:
 // its world axes are no longer at right angles.
@@ -116,8 +128,11 @@ TEST_F(ModelContent, LooksCarryNoPhysicsAndTheTractorsWheelModelsAreTheirOwn) {
   }
 
   std::vector<hv::SceneObject*> looks;
+  // Only the scenery (the environments and the levels' own looks) may hold solids.
+  std::vector<const hv::SceneObject*> scenery;
   for (auto& env : ui->envLevl) looks.push_back(env.get());
   for (int i = 0; i < ui->LevelsParent->childCount(); ++i) looks.push_back(ui->LevelsParent->child(i)->find("Look"));
+  scenery.assign(looks.begin(), looks.end());
   for (auto& t : ui->tractorArr) {
     looks.push_back(t->find("Model"));
     looks.push_back(t->child(0));  // the seated farmer
@@ -135,6 +150,7 @@ TEST_F(ModelContent, LooksCarryNoPhysicsAndTheTractorsWheelModelsAreTheirOwn) {
     const hv::SceneObject* traffic = look->find("TownTraffic");
     forEachBelow(*look, [&](hv::SceneObject& o) {
       if (traffic && (&o == traffic || below(o, *traffic)) && !insideModel(o, *traffic)) return;
+      if (std::count(scenery.begin(), scenery.end(), look) && !insideModel(o, *look) && sceneryPhysics(o)) return;
       EXPECT_FALSE(physical(o)) << o.path();
     });
   }

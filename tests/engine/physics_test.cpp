@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -548,6 +549,49 @@ TEST(PhysicsRaycast, ColliderSizesFollowTheWorldScale) {
     EXPECT_NEAR(hit.point.y, c.top, 1e-3f);
     ASSERT_TRUE(physics(w).raycast({0, -10, 0}, {0, 10, 0}, hit));
     EXPECT_NEAR(hit.point.y, c.bottom, 1e-3f);
+  }
+}
+
+TEST(PhysicsOverlap, ABoxFindsWhatReachesIntoItOnceEachAndNotWhatOnlyTouches) {
+  TestWorld w;
+  staticBox(w.world(), "Floor", {0, -0.5f, 0}, {20, 1, 20});     // top at y 0
+  staticBox(w.world(), "Wall", {0, 1, 5}, {6, 2, 0.4f});          // across z 4.8..5.2
+  staticBox(w.world(), "Zone", {5, 1, 0}, {2, 2, 2}, true);
+  SceneObject& cart = w->createObject("Cart");
+  cart.transform().setPosition({-5, 1, 0});
+  cart.addComponent<Body>().setKinematic(true);
+  SceneObject& front = w->createObject("Front", &cart);
+  front.transform().setLocalPosition({0, 0, 1});
+  front.addComponent<BoxCollider>();
+  SceneObject& rear = w->createObject("Rear", &cart);
+  rear.transform().setLocalPosition({0, 0, -1});
+  rear.addComponent<BoxCollider>();
+  w.stepFrames(1);
+  struct Case {
+    const char* what;
+    glm::vec3 centre, half;
+    float yaw;  // degrees
+    int mask;
+    std::vector<std::string> found;
+  };
+  const Case cases[] = {
+      {"into the wall", {0, 1, 4.5f}, {1, 0.5f, 0.5f}, 0, hv::kSolidMask, {"Wall"}},
+      {"resting on the floor, short of the wall", {0, 0.51f, 4.0f}, {1, 0.5f, 0.5f}, 0, hv::kSolidMask, {}},
+      {"long box turned to reach the wall", {0, 1, 3.0f}, {0.2f, 0.5f, 2.0f}, 0, hv::kSolidMask, {"Wall"}},
+      {"the same box turned across", {0, 1, 3.0f}, {0.2f, 0.5f, 2.0f}, 90, hv::kSolidMask, {}},
+      {"into the floor and the wall", {0, 0.2f, 5}, {1, 0.5f, 1}, 0, hv::kSolidMask, {"Floor", "Wall"}},
+      {"a trigger is left out", {5, 1, 0}, {0.5f, 0.5f, 0.5f}, 0, hv::kSolidMask, {}},
+      {"unless asked for", {5, 1, 0}, {0.5f, 0.5f, 0.5f}, 0, hv::kAllMask, {"Zone"}},
+      {"a body's part, by its own collider", {-5, 1, -1}, {0.3f, 0.3f, 0.3f}, 0, hv::kSolidMask, {"Rear"}},
+      {"statics only", {-5, 1, 1}, {0.3f, 0.3f, 0.3f}, 0, hv::kStaticGroup, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const glm::quat turn = glm::angleAxis(glm::radians(c.yaw), glm::vec3(0, 1, 0));
+    std::vector<std::string> names;
+    for (Collider* col : physics(w).overlapBox(c.centre, c.half, turn, c.mask)) names.push_back(col->object().name());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.found);
   }
 }
 
