@@ -723,6 +723,8 @@ std::vector<Collider*> PhysicsSystem::overlapBox(glm::vec3 centre, glm::vec3 hal
   cb.m_collisionFilterGroup = kAllMask;
   cb.m_collisionFilterMask = mask;
   impl_->world.contactTest(&probe, cb);
+  // Static triggers live outside the world.
+  impl_->triggers.contactTest(impl_->world, probe, cb);
   return cb.found;
 }
 

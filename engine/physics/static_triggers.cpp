@@ -153,4 +153,28 @@ void StaticTriggers::rayTest(const btVector3& from, const btVector3& to, btColli
   btDbvt::rayTest(tree_.m_root, from, to, hits);
 }
 
+void StaticTriggers::contactTest(btCollisionWorld& world, btCollisionObject& probe,
+                                 btCollisionWorld::ContactResultCallback& cb) {
+  if (!tree_.m_root) return;
+  struct Touches : btDbvt::ICollide {
+    btCollisionWorld* world;
+    btCollisionObject* probe;
+    btCollisionWorld::ContactResultCallback* cb;
+    void Process(const btDbvtNode* leaf) override {
+      btCollisionObject* o = static_cast<ColliderSlot*>(leaf->data)->standalone.get();
+      btBroadphaseProxy proxy;
+      proxy.m_clientObject = o;
+      proxy.m_collisionFilterGroup = kStaticTriggerGroup;
+      proxy.m_collisionFilterMask = collisionMaskOf(kStaticTriggerGroup);
+      if (cb->needsCollision(&proxy)) world->contactPairTest(probe, o, *cb);
+    }
+  } touches;
+  touches.world = &world;
+  touches.probe = &probe;
+  touches.cb = &cb;
+  btVector3 lo, hi;
+  probe.getCollisionShape()->getAabb(probe.getWorldTransform(), lo, hi);
+  tree_.collideTV(tree_.m_root, btDbvtVolume::FromMM(lo, hi), touches);
+}
+
 }  // namespace hv::physics_detail

@@ -43,6 +43,9 @@ public:
   // Rays against the triggers, reported to `cb` as btCollisionWorld::rayTest does;
   // `cb.needsCollision` sees a stand-in proxy of the trigger's group.
   void rayTest(const btVector3& from, const btVector3& to, btCollisionWorld::RayResultCallback& cb);
+  // Contacts of `probe` (not in any world) with the triggers its box reaches, as
+  // btCollisionWorld::contactTest reports them; `world` lends its narrow phase.
+  void contactTest(btCollisionWorld& world, btCollisionObject& probe, btCollisionWorld::ContactResultCallback& cb);
 
   // Holds the manifolds of the trigger pairs (never the solver's).
   btCollisionDispatcher& dispatcher() { return dispatcher_; }
