@@ -108,7 +108,7 @@ public:
     }
     const glm::vec3 aim = path_.aim(pose.position, kLookahead);
     const float angle = bearing(pose.forward, aim - pose.position);
-    p.steering.drive(p.hands, pose, aim, cornerSpeed(kLaneKmh, angle, kTurnKmh), p.dt);
+    p.steering.drive(p.hands, pose, aim, cornerSpeed(kLaneKmh, angle, kTurnKmh), p.dt, p.sight.trafficInTheWay(pose));
     return false;
   }
 

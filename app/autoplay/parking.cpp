@@ -43,7 +43,7 @@ public:
                           ? -kCreepKmh
                           : (distance < kSlowWithin ? kCreepKmh
                                                     : cornerSpeed(cruise_, bearing(pose.forward, to), 6.0f));
-    p.steering.drive(p.hands, pose, *bay, kmh, p.dt);
+    p.steering.drive(p.hands, pose, *bay, kmh, p.dt, p.sight.trafficInTheWay(pose));
     return false;
   }
 

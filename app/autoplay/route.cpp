@@ -19,7 +19,7 @@ public:
     }
     const Pose pose = p.sight.tractorPose();
     const float angle = bearing(pose.forward, *next - pose.position);
-    p.steering.drive(p.hands, pose, *next, cornerSpeed(cruise_, angle, 6.0f), p.dt);
+    p.steering.drive(p.hands, pose, *next, cornerSpeed(cruise_, angle, 6.0f), p.dt, p.sight.trafficInTheWay(pose));
     return false;
   }
 

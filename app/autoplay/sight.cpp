@@ -8,6 +8,7 @@
 #include "game/level/direction_arrow.h"
 #include "game/level/field_work.h"
 #include "game/level/parking.h"
+#include "game/level/traffic.h"
 #include "game/level/ui_script.h"
 #include "game/level/vehicle_entry.h"
 #include "packages/vehicle/car_controller.h"
@@ -206,6 +207,21 @@ std::optional<glm::vec3> Sight::hitch() const {
 bool Sight::trolleyCoupled() const {
   hv::SceneObject* t = tractor();
   return t && t->getComponentInChildren<hv::vehicle::Trailer>() != nullptr;
+}
+
+bool Sight::trafficInTheWay(const Pose& pose) const {
+  constexpr float kReach = 9.0f;     // m of the way looked along
+  constexpr float kClearance = 3.2f; // m from a car's middle to the way's middle
+  const glm::vec3 way = pose.speedKmh < -0.5f ? -pose.forward : pose.forward;
+  for (Traffic* t : world_.findAll<Traffic>()) {
+    if (!t->object().activeInHierarchy()) continue;
+    glm::vec3 to = t->object().transform().position() - pose.position;
+    to.y = 0.0f;
+    const float along = glm::dot(to, way);
+    if (along < -1.0f || along > kReach) continue;
+    if (glm::length(to - way * along) < kClearance) return true;
+  }
+  return false;
 }
 
 std::optional<glm::vec3> Sight::bay() const {

@@ -62,6 +62,10 @@ public:
   std::optional<glm::vec3> hitch() const;
   bool trolleyCoupled() const;
 
+  // Whether a car of the town's traffic stands or drives on the tractor's way in
+  // the next few metres (ahead, or behind when backing).
+  bool trafficInTheWay(const Pose& pose) const;
+
   // The bay's centre and its length along its own forward axis.
   std::optional<glm::vec3> bay() const;
   bool parkingShown() const;

@@ -12,6 +12,7 @@ constexpr float kSteerBand = 0.06f;   // close enough to the wanted steer
 constexpr float kStuckKmh = 0.8f;
 constexpr float kStuckAfter = 2.5f;   // seconds of no progress
 constexpr float kBackOffFor = 1.5f;
+constexpr float kLongestWait = 4.0f;  // s giving way
 
 }  // namespace
 
@@ -53,7 +54,22 @@ void Steering::speedKeys(Hands& hands, const Pose& pose, float kmh) {
   hands.hold(hv::Key::S, down);
 }
 
-void Steering::drive(Hands& hands, const Pose& pose, glm::vec3 aim, float kmh, float dt) {
+void Steering::drive(Hands& hands, const Pose& pose, glm::vec3 aim, float kmh, float dt, bool blocked) {
+  // A car that waits for the tractor waits for ever: after a while go first.
+  if (goFirst_ > 0.0f) goFirst_ -= dt;
+  if (blocked && goFirst_ <= 0.0f) waited_ += dt;
+  if (!blocked) waited_ = 0.0f;
+  if (waited_ > kLongestWait) {
+    waited_ = 0.0f;
+    goFirst_ = kLongestWait;
+  }
+  if (blocked && goFirst_ <= 0.0f) {
+    // Giving way is no reason to back off.
+    stuckFor_ = 0.0f;
+    steerKeys(hands, pose, 0.0f);
+    speedKeys(hands, pose, 0.0f);
+    return;
+  }
   const bool backward = kmh < 0.0f;
   // Backing up, the aim is taken from the tail and the wheels turn the other way.
   const float angle = bearing(backward ? -pose.forward : pose.forward, aim - pose.position);

@@ -11,8 +11,9 @@ namespace harvona::autoplay {
 
 class Steering {
 public:
-  // Steer towards `aim` at `kmh` (negative backs up, aiming the tail at it).
-  void drive(Hands& hands, const Pose& pose, glm::vec3 aim, float kmh, float dt);
+  // Steer towards `aim` at `kmh` (negative backs up, aiming the tail at it);
+  // waits while `blocked` (a car in the way).
+  void drive(Hands& hands, const Pose& pose, glm::vec3 aim, float kmh, float dt, bool blocked = false);
   // Brake to a standstill and keep still.
   void stop(Hands& hands, const Pose& pose);
   // Steer value -1..1 for the wheels and the pedal keys for the speed.
@@ -22,6 +23,8 @@ public:
 private:
   float stuckFor_ = 0.0f;
   float backingOff_ = 0.0f;
+  float waited_ = 0.0f;
+  float goFirst_ = 0.0f;
 };
 
 // Cruising speed for an aim `angle` radians off the heading: slower the more it turns.
