@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ostream>
 
 #include "app/app.h"
@@ -135,18 +134,6 @@ LevelResult playLevel(hv::World& world, int level, int tractor, double limitSeco
     if (std::string lost = player.sight.lost(); !lost.empty()) return finish(false, lost + " while " + plan.stageName());
     if (r.gameSeconds > limitSeconds) return finish(false, std::string("gave up while ") + plan.stageName());
     plan.step(problem);
-    if (std::getenv("AUTOPLAY_TRACE") && world.time.frameCount % 30 == 0) {
-      const Pose q = player.sight.tractorPose();
-      std::fprintf(stderr, "%6.1f %-26s pos %6.1f %6.1f fwd %5.2f %5.2f v %5.1f steer %5.2f left %d\n", r.gameSeconds,
-                   plan.stageName(), q.position.x, q.position.z, q.forward.x, q.forward.z, q.speedKmh, q.steer,
-                   player.sight.patchesLeft());
-      if (auto* f = player.sight.farmer()) {
-        auto d = player.sight.door();
-        std::fprintf(stderr, "   farmer %6.2f %6.2f door %6.2f %6.2f cam %5.2f %5.2f W%d\n", f->transform().position().x,
-                     f->transform().position().z, d ? d->x : 0.f, d ? d->z : 0.f, player.sight.farmerCameraForward().x,
-                     player.sight.farmerCameraForward().z, world.input.getKey(hv::Key::W));
-      }
-    }
     if (!problem.empty()) return finish(false, problem + " while " + plan.stageName());
     if (world.services.quitRequested()) return finish(false, "the game quit");
   }
