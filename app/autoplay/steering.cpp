@@ -38,14 +38,14 @@ void Steering::steerKeys(Hands& hands, const Pose& pose, float wanted) {
 void Steering::speedKeys(Hands& hands, const Pose& pose, float kmh) {
   const float v = pose.speedKmh;
   bool up = false, down = false;
+  // A pedal key against the motion brakes first, so rolling the wrong way takes
+  // the key of the way wanted.
   if (kmh > 0.0f) {
     up = v < kmh - 0.3f;
-    down = v > kmh + 3.0f || v < -1.0f;  // against the motion the keys brake
-    if (down) up = false;
+    down = v > kmh + 3.0f;
   } else if (kmh < 0.0f) {
     down = v > kmh + 0.3f;
-    up = v < kmh - 3.0f || v > 1.0f;
-    if (up) down = false;
+    up = v < kmh - 3.0f;
   } else {
     down = v > 1.2f;
     up = v < -1.2f;

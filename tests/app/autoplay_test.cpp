@@ -145,8 +145,8 @@ TEST(Autoplay, ThePedalKeysKeepTheWantedSpeed) {
     bool w, s;
   };
   for (const Case& c : {Case{10, 0, true, false}, Case{10, 10, false, false}, Case{10, 15, false, true},
-                        Case{10, -3, false, true},  // rolling back: brake first
-                        Case{-3, 0, false, true}, Case{-3, -3, false, false}, Case{-3, 4, true, false},
+                        Case{10, -3, true, false},  // rolling back: forward brakes, S would speed it up
+                        Case{-3, 0, false, true}, Case{-3, -3, false, false}, Case{-3, 4, false, true}, Case{-3, -8, true, false},
                         Case{0, 5, false, true}, Case{0, -5, true, false}, Case{0, 0.5f, false, false}}) {
     ap::Pose pose;
     pose.speedKmh = c.speed;
