@@ -13,6 +13,8 @@ constexpr float kStuckKmh = 0.8f;
 constexpr float kStuckAfter = 2.5f;   // seconds of no progress
 constexpr float kBackOffFor = 1.5f;
 constexpr float kLongestWait = 4.0f;  // s giving way
+constexpr float kSameSpell = 15.0f;   // s between two stucks that count as one spell
+constexpr int kMostTries = 3;
 
 }  // namespace
 
@@ -76,9 +78,11 @@ void Steering::drive(Hands& hands, const Pose& pose, glm::vec3 aim, float kmh, f
   float steer = std::clamp(angle / kFullLockAt, -1.0f, 1.0f);
   if (backward) steer = -steer;
 
+  clock_ += dt;
   if (backingOff_ > 0.0f) {
     backingOff_ -= dt;
-    steerKeys(hands, pose, -steer);
+    // The wheels turned against the aim swing the nose round for the next try.
+    steerKeys(hands, pose, backOffSteer_);
     speedKeys(hands, pose, backward ? 4.0f : -4.0f);
     return;
   }
@@ -86,7 +90,11 @@ void Steering::drive(Hands& hands, const Pose& pose, glm::vec3 aim, float kmh, f
     stuckFor_ += dt;
     if (stuckFor_ > kStuckAfter) {
       stuckFor_ = 0.0f;
-      backingOff_ = kBackOffFor;
+      // Stuck again soon after: back off further each time.
+      tries_ = clock_ - lastStuck_ < kSameSpell ? std::min(tries_ + 1, kMostTries) : 1;
+      lastStuck_ = clock_;
+      backingOff_ = kBackOffFor * static_cast<float>(tries_);
+      backOffSteer_ = tries_ > 1 ? (steer >= 0.0f ? -1.0f : 1.0f) : -steer;
     }
   } else {
     stuckFor_ = 0.0f;

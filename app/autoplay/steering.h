@@ -24,6 +24,10 @@ private:
   float stuckFor_ = 0.0f;
   float backingOff_ = 0.0f;
   float waited_ = 0.0f;
+  float clock_ = 0.0f;
+  float lastStuck_ = -1e9f;
+  int tries_ = 0;
+  float backOffSteer_ = 0.0f;
   float goFirst_ = 0.0f;
 };
 
