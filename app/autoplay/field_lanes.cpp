@@ -36,7 +36,7 @@ float patchSpacing(const std::vector<glm::vec3>& patches) {
 }
 
 std::vector<glm::vec3> planLanes(const std::vector<glm::vec3>& patches, glm::vec3 tractor, const Implement& implement,
-                                 float runIn, Headland headland) {
+                                 float runIn) {
   if (patches.empty()) return {};
   const std::vector<float> xs = columns(patches);
   const float spacing = patchSpacing(patches);
@@ -69,9 +69,7 @@ std::vector<glm::vec3> planLanes(const std::vector<glm::vec3>& patches, glm::vec
   for (float lane : order) {
     // The tractor drives beside the implement's offset; facing -z its right is -x.
     const float x = lane - dir * implement.side;
-    const float southmost = std::min(zMin - half - implement.back - 1.0f, headland.south);
-    const float northmost = std::max(zMax + half + implement.back + 1.0f, headland.north);
-    const float start = dir > 0 ? std::max(zMin - half - runIn, southmost) : std::min(zMax + half + runIn, northmost);
+    const float start = dir > 0 ? zMin - half - runIn : zMax + half + runIn;
     const float end = dir > 0 ? zMax + half + implement.back + 1.0f : zMin - half - implement.back - 1.0f;
     points.push_back({x, y, start});
     points.push_back({x, y, end});
@@ -86,7 +84,6 @@ constexpr float kLaneKmh = 12.0f;
 constexpr float kTurnKmh = 5.0f;
 constexpr float kRunIn = 9.0f;
 constexpr float kLookahead = 4.0f;
-constexpr float kOffTheStreet = 1.0f;  // m from the outer cars' middles
 constexpr float kLowerEvery = 1.0f;  // s between taps while the button does not answer
 
 class WorkField : public Stage {
@@ -107,7 +104,7 @@ public:
         p.steering.stop(p.hands, pose);
         return false;
       }
-      path_ = Path(planLanes(open, pose.position, implement_, kRunIn, headland(p, open)));
+      path_ = Path(planLanes(open, pose.position, implement_, kRunIn));
     }
     const glm::vec3 aim = path_.aim(pose.position, kLookahead);
     const float angle = bearing(pose.forward, aim - pose.position);
@@ -116,21 +113,6 @@ public:
   }
 
 private:
-  // The town's street beside a field: the turns keep off the cars' lanes.
-  static Headland headland(const Player& p, const std::vector<glm::vec3>& open) {
-    Headland h;
-    auto street = p.sight.trafficLanes();
-    if (!street) return h;
-    float zMin = open.front().z, zMax = zMin;
-    for (const glm::vec3& o : open) {
-      zMin = std::min(zMin, o.z);
-      zMax = std::max(zMax, o.z);
-    }
-    if (street->y < zMin) h.south = street->y + kOffTheStreet;
-    if (street->x > zMax) h.north = street->x - kOffTheStreet;
-    return h;
-  }
-
   void lowerImplement(Player& p) {
     if (p.sight.implementLowered()) return;
     sinceTap_ += p.dt;

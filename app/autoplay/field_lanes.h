@@ -18,14 +18,8 @@ struct Implement {
 // the tractor stands: run-in, lane, the turn to the next; every other lane first so
 // each turn has room. The first lane is driven towards the far end of the patches
 // from the tractor. Empty without patches.
-// Turns stay between `south` and `north` (a road beside the field), though never
-// closer to the field than the implement needs to clear its rows.
-struct Headland {
-  float south = -1e9f;
-  float north = 1e9f;
-};
 std::vector<glm::vec3> planLanes(const std::vector<glm::vec3>& patches, glm::vec3 tractor, const Implement& implement,
-                                 float runIn, Headland headland = {});
+                                 float runIn);
 
 // Patch spacing of a grid (the smallest gap between distinct columns), 2 m when unknown.
 float patchSpacing(const std::vector<glm::vec3>& patches);

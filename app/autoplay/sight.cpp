@@ -225,18 +225,6 @@ bool Sight::trafficInTheWay(const Pose& pose) const {
   return false;
 }
 
-std::optional<glm::vec2> Sight::trafficLanes() const {
-  constexpr float kHalfCar = 1.2f;
-  std::optional<glm::vec2> band;
-  for (Traffic* t : world_.findAll<Traffic>()) {
-    if (!t->object().activeInHierarchy()) continue;
-    const float z = t->object().transform().position().z;
-    band = band ? glm::vec2(std::min(band->x, z - kHalfCar), std::max(band->y, z + kHalfCar))
-                : glm::vec2(z - kHalfCar, z + kHalfCar);
-  }
-  return band;
-}
-
 std::optional<glm::vec3> Sight::bay() const {
   for (Parking* p : world_.findAll<Parking>()) {
     if (!p->isActiveAndEnabled()) continue;

@@ -65,9 +65,6 @@ public:
   // Whether a car of the town's traffic stands or drives on the tractor's way in
   // the next few metres (ahead, or behind when backing).
   bool trafficInTheWay(const Pose& pose) const;
-  // The z band (from, to) the town's cars drive in, widened by half a car; none
-  // without traffic.
-  std::optional<glm::vec2> trafficLanes() const;
 
   // The bay's centre and its length along its own forward axis.
   std::optional<glm::vec3> bay() const;
