@@ -217,3 +217,43 @@ TEST(Autoplay, AHaulIsWonThroughTheRealSceneAndSummed) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frames the tractor backs up (S held) once it has stood still against a wall,
+// wanting to drive on, until it tries forward again.
+int backOffFrames(ap::Steering& steering, ap::Hands& hands, const ap::Pose& pose) {
+  const float dt = 1.0f / 60;
+  int frames = 0;
+  bool backing = false;
+  for (int i = 0; i < 60 * 20; ++i) {
+    steering.drive(hands, pose, {0, 0, 20}, 10, dt);
+    if (hands.held(hv::Key::S)) {
+      backing = true;
+      ++frames;
+    } else if (backing) {
+      return frames;
+    }
+  }
+  return frames;
+}
+
+TEST(Autoplay, AStuckTractorBacksOffLongerEachTimeItIsStuckAgain) {
+  hv::World world;
+  ap::Hands hands(world);
+  ap::Steering steering;
+  ap::Pose pose;  // standing, facing +z, wheels straight
+  const int first = backOffFrames(steering, hands, pose);
+  EXPECT_GT(first, 60);  // about 1.5 s
+  const int second = backOffFrames(steering, hands, pose);
+  EXPECT_GT(second, first + 30);
+  // While giving way to a car it waits without backing off.
+  ap::Steering waiting;
+  for (int i = 0; i < 60 * 3; ++i) {
+    waiting.drive(hands, pose, {0, 0, 20}, 10, 1.0f / 60, true);
+    EXPECT_FALSE(hands.held(hv::Key::W));
+    EXPECT_FALSE(hands.held(hv::Key::S));
+  }
+}
+
+}  // namespace
