@@ -14,6 +14,8 @@
 #include "app/autoplay/path.h"
 #include "app/autoplay/steering.h"
 #include "engine/core/log.h"
+#include "game/level/field_work.h"
+#include "game/level/vehicle_entry.h"
 
 namespace ap = harvona::autoplay;
 
@@ -206,6 +208,21 @@ TEST(Autoplay, ALevelNotFinishedInTimeIsReportedLostWithTheStage) {
   EXPECT_GE(r.gameSeconds, 1.0);
   const std::string line = ap::resultLine(r, 1);
   EXPECT_EQ(line.rfind("level 4 tractor 1: lost (gave up while walking to the tractor), ", 0), 0u) << line;
+}
+
+TEST(Autoplay, AFieldIsWonByWorkingItWithTheImplementLowered) {
+  hv::Log::instance().setEcho(false);
+  auto world = harvona::makeGameWorld(harvona::defaultContentDir(), hv::makeMemoryPreferences());
+  const ap::LevelResult r = ap::playLevel(*world, 10, 2, 600.0);
+  ASSERT_TRUE(r.won) << r.why;
+  // Won as a player wins it: seated, the implement lowered with its button, the patches worked.
+  ASSERT_TRUE(harvona::TractorEntry::instance());
+  EXPECT_TRUE(harvona::TractorEntry::instance()->seated());
+  auto buttons = world->findAll<harvona::BtnsController>();
+  ASSERT_EQ(buttons.size(), 1u);
+  EXPECT_TRUE(buttons.front()->machineDownStatus);
+  ASSERT_TRUE(harvona::Manager::instance());
+  EXPECT_GE(harvona::Manager::instance()->patchesDone, 99.0f);
 }
 
 TEST(Autoplay, AHaulIsWonThroughTheRealSceneAndSummed) {
