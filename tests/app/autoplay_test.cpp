@@ -14,8 +14,11 @@
 #include "app/autoplay/path.h"
 #include "app/autoplay/steering.h"
 #include "engine/core/log.h"
+#include "app/autoplay/sight.h"
 #include "game/level/field_work.h"
+#include "game/shell/shell.h"
 #include "game/level/vehicle_entry.h"
+#include "support/temp_content.h"
 
 namespace ap = harvona::autoplay;
 
@@ -208,6 +211,42 @@ TEST(Autoplay, ALevelNotFinishedInTimeIsReportedLostWithTheStage) {
   EXPECT_GE(r.gameSeconds, 1.0);
   const std::string line = ap::resultLine(r, 1);
   EXPECT_EQ(line.rfind("level 4 tractor 1: lost (gave up while walking to the tractor), ", 0), 0u) << line;
+}
+
+TEST(Autoplay, OnlyAButtonThatShowsAndCanBePressedIsTapped) {
+  hv::Log::instance().setEcho(false);
+  auto world = harvona::makeGameWorld(harvona::defaultContentDir(), hv::makeMemoryPreferences());
+  harvona::General::CurrentLevel = 0;
+  ASSERT_TRUE(world->loadSceneNow("GamePlay"));
+  world->step(1.0f / 60);
+  ap::Hands hands(*world);
+  ap::Sight sight(*world, 0);
+  std::string why;
+  EXPECT_FALSE(hands.tap(nullptr, why));
+  EXPECT_FALSE(hands.tap(sight.doorButton(), why)) << "hidden until the farmer is at the door";
+  EXPECT_NE(why.find("no button"), std::string::npos) << why;
+  // The pause button shows and takes the tap: the pause dialog opens.
+  hv::SceneObject* pause = world->findPath("Canvas/HUD/PauseButton");
+  ASSERT_TRUE(pause);
+  EXPECT_TRUE(hands.tap(pause, why)) << why;
+  world->step(1.0f / 60);
+  ASSERT_TRUE(world->findPath("Canvas/PauseDialog"));
+  EXPECT_TRUE(world->findPath("Canvas/PauseDialog")->activeInHierarchy());
+  // A button the dialog covers is not reached.
+  EXPECT_FALSE(hands.tap(pause, why));
+  EXPECT_NE(why.find("covered"), std::string::npos) << why;
+}
+
+TEST(Autoplay, ALevelThatCannotBePlayedFailsTheRun) {
+  hv::Log::instance().setEcho(false);
+  testing_support::TempContent content;
+  content.listOnly("GamePlay");
+  std::ostringstream out;
+  EXPECT_EQ(ap::runAutoplay(content.dir(), {0, 4}, 2, out), 1);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("level 0 tractor 2: lost (the level did not load), "), std::string::npos) << text;
+  EXPECT_NE(text.find("level 4 tractor 2: lost (the level did not load), "), std::string::npos) << text;
+  EXPECT_NE(text.find("autoplay: 0 of 2 levels won with tractor 2, "), std::string::npos) << text;
 }
 
 TEST(Autoplay, AFieldIsWonByWorkingItWithTheImplementLowered) {
