@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "app/autoplay/autoplay.h"
 #include "app/driver.h"
 #include "app/screenshot.h"
 #include "app/window_run.h"
@@ -35,6 +36,9 @@ std::string usage() {
          "  --screenshot FILE  write the start scene's frame after one second as PNG and exit\n"
          "  --data-dir DIR     keep saved progress in DIR\n"
          "  --drive FILE|-     read automation commands (JSON lines) from FILE or standard input\n"
+         "  --autoplay LEVELS  the built-in driver plays the levels (all, 7, 0-14 or 0,4,9-12) and\n"
+         "                     prints how each went; exits 0 when every one was won\n"
+         "  --tractor N        the tractor (0 to 3) it drives, 0 when not given\n"
          "  --content DIR      load the game's content from DIR\n"
          "  --seed N           seed of the game's random numbers (default 1)\n"
          "  --sandbox-ads S    how the sandbox ad networks answer: a .json file or\n"
@@ -45,6 +49,7 @@ std::string usage() {
 std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
   AppOptions o;
   o.contentDir = defaultContentDir();
+  bool tractorGiven = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char* what) -> std::optional<std::string> {
@@ -74,6 +79,20 @@ std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
       auto v = value("a file or -");
       if (!v) return std::nullopt;
       o.drive = *v;
+    } else if (a == "--autoplay") {
+      auto v = value("the levels to play");
+      if (!v) return std::nullopt;
+      o.autoplay = autoplay::parseLevels(*v, error);
+      if (!o.autoplay) return std::nullopt;
+    } else if (a == "--tractor") {
+      auto v = value("a tractor 0 to 3");
+      if (!v) return std::nullopt;
+      if (v->size() != 1 || (*v)[0] < '0' || (*v)[0] >= '0' + autoplay::kTractorCount) {
+        error = "--tractor needs a tractor 0 to 3";
+        return std::nullopt;
+      }
+      tractorGiven = true;
+      o.tractor = (*v)[0] - '0';
     } else if (a == "--content") {
       auto v = value("a folder");
       if (!v) return std::nullopt;
@@ -103,6 +122,10 @@ std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
       error = "unknown option '" + a + "'";
       return std::nullopt;
     }
+  }
+  if (tractorGiven && !o.autoplay) {
+    error = "--tractor goes with --autoplay";
+    return std::nullopt;
   }
   return o;
 }
@@ -214,6 +237,7 @@ int runHeadless(hv::World& world, std::istream& in, std::ostream& out) {
 }
 
 int runApp(const AppOptions& options) {
+  if (options.autoplay) return autoplay::runAutoplay(options.contentDir, *options.autoplay, options.tractor, std::cout);
   fs::path dataDir;
   if (options.dataDir) {
     dataDir = *options.dataDir;

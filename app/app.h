@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/result.h"
 #include "engine/core/world.h"
@@ -19,6 +20,8 @@ struct AppOptions {
   bool mute = false;   // --mute: no sound in the window
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::string> drive;  // a file, or "-" for standard input
+  std::optional<std::vector<int>> autoplay;  // levels the built-in driver plays
+  int tractor = 0;                           // with --autoplay
   std::filesystem::path contentDir;
   uint32_t seed = 1;
   // --sandbox-ads: behaviour of the sandbox ad networks, as a JSON file or as
