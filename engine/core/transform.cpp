@@ -126,10 +126,30 @@ Transform* Transform::child(int index) const {
   return c ? &c->transform() : nullptr;
 }
 
+// A dirty transform's whole subtree is dirty (a clean one has clean ancestors),
+// so the walk stops there: moving an object again costs nothing below it.
 void Transform::markDirty() {
-  dirty_ = true;
   ++version_;
-  for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markDirty();
+  if (dirty_) return;
+  dirty_ = true;
+  for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markSubtreeDirty();
+}
+
+void Transform::markSubtreeDirty() {
+  if (dirty_) return;
+  dirty_ = true;
+  for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markSubtreeDirty();
+}
+
+uint32_t Transform::version() const {
+  uint32_t v = version_;
+  for (Transform* p = parent(); p; p = p->parent()) v += p->version_;
+  return v;
+}
+
+void Transform::versionAbove(uint32_t seen) {
+  const uint32_t now = version();
+  if (now <= seen) version_ += seen - now + 1;
 }
 
 const TypeInfo& Transform::staticType() {

@@ -65,14 +65,18 @@ public:
   int childCount() const;
   Transform* child(int index) const;  // nullptr when out of range
 
-  // Bumped whenever this transform or an ancestor changes; physics uses it to
-  // tell a script's teleport from its own motion.
-  uint32_t version() const { return version_; }
+  // Grows whenever this transform or an ancestor changes; physics uses it to
+  // tell a script's teleport from its own motion. Summed up the chain, so a change
+  // touches no descendant.
+  uint32_t version() const;
 
 private:
   friend class SceneObject;
   friend class World;
   void markDirty();
+  // After a move to another parent: the sum must not fall back to a value seen.
+  void versionAbove(uint32_t seen);
+  void markSubtreeDirty();
 
   SceneObject* owner_;
   glm::vec3 localPosition_{0.0f};
