@@ -143,9 +143,10 @@ void BM_MoveThousandOfTenThousand(benchmark::State& state) {
   glm::vec3 sum(0.0f);
   for (auto _ : state) {
     t += kDt;
+    const glm::quat turn = glm::angleAxis(t, glm::vec3(0, 1, 0));
     for (hv::Transform* m : moving) {
       m->setLocalPosition({t, 0.0f, 1.0f});
-      m->setLocalRotation(glm::angleAxis(t, glm::vec3(0, 1, 0)));
+      m->setLocalRotation(turn);
     }
     if (readBack)
       for (hv::Transform* m : moving) sum += m->position();

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <deque>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -197,7 +196,7 @@ unsigned keyOf(std::string_view k) {
 
 struct Pending {
   Component* component;
-  json source;
+  const json* source;
   Base base;
 };
 
@@ -340,7 +339,7 @@ private:
     if (c.take(']')) return;
     do {
       if (!c.at('{')) throw GiveUp{};
-      json j = parseSpan(c.span());
+      const json& j = parsed(c.span());
       auto t = j.find("type");
       if (t == j.end() || !t->is_string()) throw GiveUp{};
       const TypeInfo* info = Registry::global().find(t->get_ref<const std::string&>());
@@ -350,15 +349,30 @@ private:
         if (!e->is_boolean()) throw GiveUp{};
         comp.setEnabled(e->get<bool>());
       }
-      pending_.push_back({&comp, std::move(j), base});
+      pending_.push_back({&comp, &j, base});
     } while (c.take(','));
     c.expect(']');
   }
 
   void overrides(Cursor& c, SceneObject& o, Base base) {
     if (!c.at('[')) throw GiveUp{};
-    const json& list = setLists_.emplace_back(parseSpan(c.span()));
+    const json& list = parsed(c.span());
     for (const json& e : list) overrides_.push_back({&o, &e, base});
+  }
+
+  // Component bodies and set lists as JSON, each parsed once however often its
+  // template is copied (the text of a template stays put for the build).
+  const json& parsed(std::string_view span) {
+    auto [it, added] = parsed_.try_emplace(span.data());
+    if (added) {
+      try {
+        it->second = parseSpan(span);
+      } catch (...) {
+        parsed_.erase(it);
+        throw;
+      }
+    }
+    return it->second;
   }
 
   std::unique_ptr<SceneObject> templ(std::string_view name, Base outer, int depth, int nesting) {
@@ -394,7 +408,7 @@ private:
   static void applyFields(const Pending& p) {
     const TypeInfo& info = p.component->type();
     LoadRefs refs(p.base);
-    for (auto& [key, value] : p.source.items()) {
+    for (auto& [key, value] : p.source->items()) {
       if (key == "type" || key == "enabled") continue;
       const FieldInfo* f = info.field(key);
       if (!f) throw GiveUp{};
@@ -441,7 +455,7 @@ private:
   size_t built_ = 0;
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> templates_;
   std::vector<Pending> pending_;
-  std::deque<json> setLists_;
+  std::unordered_map<const char*, json> parsed_;
   std::vector<PendingOverride> overrides_;
 };
 
