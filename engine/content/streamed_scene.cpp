@@ -1,5 +1,6 @@
 #include "engine/content/streamed_scene.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -156,6 +157,31 @@ struct Cursor {
     return {s, static_cast<size_t>(p - s)};
   }
 
+  // Past any value; what lies inside is checked when the object is built.
+  void skipValue() {
+    ws();
+    if (p == end) throw GiveUp{};
+    if (*p == '{' || *p == '[') {
+      span();
+    } else if (*p == '"') {
+      ++p;
+      while (true) {
+        if (p == end) throw GiveUp{};
+        if (*p == '\\') {
+          if (end - p < 2) throw GiveUp{};
+          p += 2;
+        } else if (*p++ == '"') {
+          break;
+        }
+      }
+    } else {
+      const char* s = p;
+      while (p < end && *p != ',' && *p != '}' && *p != ']' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t')
+        ++p;
+      if (p == s) throw GiveUp{};
+    }
+  }
+
   void atEnd() {
     ws();
     if (p != end) throw GiveUp{};
@@ -217,6 +243,10 @@ public:
     size_ = std::max<size_t>(text.size(), 1);
     auto out = std::make_unique<Scene>();
     out->name = std::string(name);
+    // Template copies are counted before anything is built, so a flood of them
+    // is refused at once (by the document reader, which says so).
+    if (text.find("\"template\"") != std::string_view::npos && objectsIn(text) > JsonSceneSource::kMaxObjects)
+      throw GiveUp{};
     bool objects = false;
     c.expect('{');
     if (!c.take('}')) {
@@ -360,6 +390,65 @@ private:
     for (const json& e : list) overrides_.push_back({&o, &e, base});
   }
 
+  static size_t sum(size_t a, size_t b) { return std::min(a + b, JsonSceneSource::kMaxObjects + 1); }
+
+  size_t objectsIn(std::string_view text) {
+    Cursor c{text.data(), text.data() + text.size()};
+    size_t n = 0;
+    c.expect('{');
+    if (c.plainString() != "objects") throw GiveUp{};
+    c.expect(':');
+    c.expect('[');
+    if (!c.take(']')) {
+      do {
+        n = sum(n, objectsIn(c, 0, JsonSceneSource::kMaxObjectNesting));
+        if (n > JsonSceneSource::kMaxObjects) return n;
+      } while (c.take(','));
+      c.expect(']');
+    }
+    return n;
+  }
+
+  size_t objectsIn(Cursor& c, int depth, int levelsLeft) {
+    if (levelsLeft == 0) throw GiveUp{};
+    c.expect('{');
+    size_t self = 1, below = 0;
+    if (!c.take('}')) {
+      do {
+        const std::string_view key = c.plainString();
+        c.expect(':');
+        if (key == "template" && c.at('"')) {
+          self = templateObjects(c.plainString(), depth + 1);
+        } else if (key == "children" && c.at('[')) {
+          c.expect('[');
+          if (!c.take(']')) {
+            do below = sum(below, objectsIn(c, depth, levelsLeft - 1));
+            while (c.take(','));
+            c.expect(']');
+          }
+        } else {
+          c.skipValue();
+        }
+      } while (c.take(','));
+      c.expect('}');
+    }
+    return sum(self, below);
+  }
+
+  size_t templateObjects(std::string_view name, int depth) {
+    if (depth > JsonSceneSource::kMaxTemplateDepth || !Resources::isSafeName(name)) throw GiveUp{};
+    if (auto it = templateCounts_.find(name); it != templateCounts_.end()) {
+      if (it->second == 0) throw GiveUp{};  // a template within itself
+      return it->second;
+    }
+    const std::string& text = templateText(name);
+    templateCounts_.emplace(std::string(name), 0);
+    Cursor c{text.data(), text.data() + text.size()};
+    const size_t count = objectsIn(c, depth, JsonSceneSource::kMaxObjectNesting);
+    templateCounts_[std::string(name)] = count;
+    return count;
+  }
+
   // Component bodies and set lists as JSON, each parsed once however often its
   // template is copied (the text of a template stays put for the build).
   const json& parsed(std::string_view span) {
@@ -456,6 +545,7 @@ private:
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> templates_;
   std::vector<Pending> pending_;
   std::unordered_map<const char*, json> parsed_;
+  std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> templateCounts_;  // 0 while counted
   std::vector<PendingOverride> overrides_;
 };
 
