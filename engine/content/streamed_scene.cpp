@@ -243,10 +243,10 @@ public:
     size_ = std::max<size_t>(text.size(), 1);
     auto out = std::make_unique<Scene>();
     out->name = std::string(name);
-    // Template copies are counted before anything is built, so a flood of them
-    // is refused at once (by the document reader, which says so).
-    if (text.find("\"template\"") != std::string_view::npos && objectsIn(text) > JsonSceneSource::kMaxObjects)
-      throw GiveUp{};
+    // Many template copies are counted before anything is built, so a flood of
+    // them is refused at once (by the document reader, which says so). A few are
+    // not worth the skim: the count of built objects still stops them at the limit.
+    if (templateKeys(text) > kSkimAfterCopies && objectsIn(text) > JsonSceneSource::kMaxObjects) throw GiveUp{};
     bool objects = false;
     c.expect('{');
     if (!c.take('}')) {
@@ -388,6 +388,16 @@ private:
     if (!c.at('[')) throw GiveUp{};
     const json& list = parsed(c.span());
     for (const json& e : list) overrides_.push_back({&o, &e, base});
+  }
+
+  static constexpr size_t kSkimAfterCopies = 100;
+
+  static size_t templateKeys(std::string_view text) {
+    size_t n = 0;
+    for (size_t at = text.find("\"template\""); at != std::string_view::npos && n <= kSkimAfterCopies;
+         at = text.find("\"template\"", at + 10))
+      ++n;
+    return n;
   }
 
   static size_t sum(size_t a, size_t b) { return std::min(a + b, JsonSceneSource::kMaxObjects + 1); }

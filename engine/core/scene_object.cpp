@@ -72,7 +72,6 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
   glm::vec3 pos = transform_.position();
   glm::quat rot = transform_.rotation();
   glm::vec3 scale = transform_.lossyScale();
-  const uint32_t seenVersion = transform_.version();
   bool wasActive = activeInHierarchy_;
 
   // Take ownership out of the old place.
@@ -110,7 +109,6 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
   } else {
     transform_.markDirty();
   }
-  transform_.versionAbove(seenVersion);
   if (world_) {
     bool nowActive = activeSelf_ && (parent_ ? parent_->activeInHierarchy_ : true);
     if (wasActive && !nowActive) world_->deactivateTree(*this);

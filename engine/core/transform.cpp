@@ -127,7 +127,9 @@ Transform* Transform::child(int index) const {
 }
 
 // A dirty transform's whole subtree is dirty (a clean one has clean ancestors),
-// so the walk stops there: moving an object again costs nothing below it.
+// so the walk stops there: moving an object again costs nothing below it. Each
+// transform's version grows as it turns dirty, and a reader of the version sees
+// it clean, so no change after a read goes unnoticed.
 void Transform::markDirty() {
   ++version_;
   if (dirty_) return;
@@ -138,18 +140,13 @@ void Transform::markDirty() {
 void Transform::markSubtreeDirty() {
   if (dirty_) return;
   dirty_ = true;
+  ++version_;
   for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markSubtreeDirty();
 }
 
 uint32_t Transform::version() const {
-  uint32_t v = version_;
-  for (Transform* p = parent(); p; p = p->parent()) v += p->version_;
-  return v;
-}
-
-void Transform::versionAbove(uint32_t seen) {
-  const uint32_t now = version();
-  if (now <= seen) version_ += seen - now + 1;
+  localToWorld();
+  return version_;
 }
 
 const TypeInfo& Transform::staticType() {

@@ -66,16 +66,14 @@ public:
   Transform* child(int index) const;  // nullptr when out of range
 
   // Grows whenever this transform or an ancestor changes; physics uses it to
-  // tell a script's teleport from its own motion. Summed up the chain, so a change
-  // touches no descendant.
+  // tell a script's teleport from its own motion. Reading it computes the world
+  // matrix, so the next change above reaches this transform.
   uint32_t version() const;
 
 private:
   friend class SceneObject;
   friend class World;
   void markDirty();
-  // After a move to another parent: the sum must not fall back to a value seen.
-  void versionAbove(uint32_t seen);
   void markSubtreeDirty();
 
   SceneObject* owner_;
