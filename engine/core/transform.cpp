@@ -144,11 +144,6 @@ void Transform::markSubtreeDirty() {
   for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markSubtreeDirty();
 }
 
-uint32_t Transform::version() const {
-  localToWorld();
-  return version_;
-}
-
 const TypeInfo& Transform::staticType() {
   static const TypeInfo info = TypeBuilder<Transform>("Transform")
                                    .property("position", &Transform::position, &Transform::setPosition)

@@ -68,7 +68,10 @@ public:
   // Grows whenever this transform or an ancestor changes; physics uses it to
   // tell a script's teleport from its own motion. Reading it computes the world
   // matrix, so the next change above reaches this transform.
-  uint32_t version() const;
+  uint32_t version() const {
+    if (dirty_) localToWorld();
+    return version_;
+  }
 
 private:
   friend class SceneObject;
