@@ -124,6 +124,39 @@ void BM_StepTenThousandObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_StepTenThousandObjects)->Unit(benchmark::kMicrosecond);
 
+// Scripts moving and turning 1,000 of the 10,000 objects each frame, then the
+// world poses of the same 1,000 read back (what a renderer or physics would ask).
+void BM_MoveThousandOfTenThousand(benchmark::State& state) {
+  auto w = makeWorld();
+  clearScene(*w);
+  std::vector<hv::Transform*> moving;
+  for (int r = 0, n = 0; r < kRows; ++r) {
+    hv::SceneObject& row = w->createObject("Row" + std::to_string(r));
+    ++n;
+    for (int c = 0; c < kCellsPerRow; ++c, ++n) {
+      hv::SceneObject& cell = w->createObject("Cell" + std::to_string(c), &row);
+      if (n % kSpinnerEvery == 1) moving.push_back(&cell.transform());
+    }
+  }
+  const bool readBack = state.range(0) != 0;
+  float t = 0.0f;
+  glm::vec3 sum(0.0f);
+  for (auto _ : state) {
+    t += kDt;
+    const glm::quat turn = glm::angleAxis(t, glm::vec3(0, 1, 0));
+    for (hv::Transform* m : moving) {
+      m->setLocalPosition({t, 0.0f, 1.0f});
+      m->setLocalRotation(turn);
+    }
+    if (readBack)
+      for (hv::Transform* m : moving) sum += m->position();
+  }
+  benchmark::DoNotOptimize(sum);
+  if (moving.size() != 1000 || moving.front()->localPosition().x != t) state.SkipWithError("nothing moved");
+}
+// 0: moves only (poses computed when read); 1: each moved pose read back.
+BENCHMARK(BM_MoveThousandOfTenThousand)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Reading and building only, as the loader thread does.
 void BM_BuildSceneFromJson(benchmark::State& state) {
   auto w = makeWorld();

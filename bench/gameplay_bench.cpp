@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/app.h"
+#include "engine/content/json_scene_source.h"
 #include "engine/core/log.h"
 #include "game/shell/shell.h"
 #include "packages/splines/spline_path.h"
@@ -63,6 +64,25 @@ void BM_GamePlayTrafficFrame(benchmark::State& state) {
 }
 // 3: the level as shipped; 10: the town's loop full.
 BENCHMARK(BM_GamePlayTrafficFrame)->Arg(3)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// Reading and building the scene only, as the loader thread does: 1 streamed
+// (the shipped path), 0 from the parsed document (what a fault falls back to).
+void BM_GamePlayBuild(benchmark::State& state) {
+  auto world = gameWorld();
+  auto* source = dynamic_cast<hv::JsonSceneSource*>(world->sceneSource());
+  if (!source) return state.SkipWithError("no JSON scene source");
+  source->setStreamed(state.range(0) != 0);
+  for (auto _ : state) {
+    std::string error;
+    auto scene = source->build("GamePlay", {}, error);
+    if (!scene) return state.SkipWithError(error.c_str());
+    state.PauseTiming();
+    state.counters["objects"] = static_cast<double>(scene->objectCount());
+    scene.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_GamePlayBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_GamePlayAsyncLoadToActivation(benchmark::State& state) {
   for (auto _ : state) {

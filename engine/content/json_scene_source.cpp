@@ -7,6 +7,8 @@
 
 #include "engine/content/json_nesting.h"
 #include "engine/content/json_record.h"
+#include "engine/content/load_refs.h"
+#include "engine/content/streamed_scene.h"
 #include "engine/core/error_text.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
@@ -68,35 +70,6 @@ std::string joinPath(const std::string& parent, const std::string& name) {
   return parent.empty() ? shownText(name) : parent + "/" + shownText(name);
 }
 
-// Where the references of one component are resolved: from the scene roots, or
-// from a template's root (a leading "/" still reaches the scene roots).
-struct Base {
-  const std::vector<std::unique_ptr<SceneObject>>* sceneRoots = nullptr;
-  SceneObject* templateRoot = nullptr;
-};
-
-class LoadRefs : public RefContext {
-public:
-  explicit LoadRefs(Base base) : base_(base) {}
-  SceneObject* resolveObject(std::string_view path) override {
-    std::vector<PathStep> steps;
-    if (base_.templateRoot && (path == "." || path.empty())) return base_.templateRoot;
-    bool absolute = !path.empty() && path.front() == '/';
-    if (absolute) path.remove_prefix(1);
-    if (!parsePath(path, steps)) return nullptr;
-    if (base_.templateRoot && !absolute)
-      return walkPath(base_.templateRoot->childCount(), [this](int i) { return base_.templateRoot->child(i); }, steps,
-                      0);
-    if (!base_.sceneRoots) return nullptr;
-    auto& roots = *base_.sceneRoots;
-    return walkPath(static_cast<int>(roots.size()), [&roots](int i) { return roots[i].get(); }, steps, 0);
-  }
-  std::string pathOf(const SceneObject& o) override { return o.path(); }
-
-private:
-  Base base_;
-};
-
 // `context` says where a template was placed ("scenes/A.json: Yard/Cart: in
 // template: "), since its fields are read only once the whole scene is built.
 struct PendingFields {
@@ -116,8 +89,6 @@ struct PendingOverride {
   Base base;
   std::string context;
 };
-
-constexpr int kMaxTemplateDepth = 16;
 
 constexpr std::string_view kObjectKeys[] = {"name",     "tag",      "active",   "position", "rotation",
                                             "scale",    "components", "children", "template", "set"};
@@ -198,7 +169,7 @@ private:
   }
 
   const json& templateDoc(std::string_view name, int depth) {
-    if (depth > kMaxTemplateDepth) throw ContentError("template " + quote(name) + ": templates nest too deep");
+    if (depth > JsonSceneSource::kMaxTemplateDepth) throw ContentError("template " + quote(name) + ": templates nest too deep");
     if (!Resources::isSafeName(name)) throw ContentError("template name " + quote(name) + " is not allowed");
     const std::string file = "templates/" + std::string(name) + ".json";
     auto cached = templates_.find(std::string(name));
@@ -454,9 +425,20 @@ std::unique_ptr<Scene> JsonSceneSource::build(std::string_view name, const std::
 std::unique_ptr<Scene> JsonSceneSource::buildFromText(std::string_view sceneName, const std::string& text,
                                                       const std::string& file,
                                                       const std::function<void(float)>& progress, std::string& error) {
+  // Progress never falls back when the document reader starts over.
+  float shown = 0.0f;
+  std::function<void(float)> rising;
+  if (progress)
+    rising = [&](float f) {
+      if (f <= shown) return;
+      shown = f;
+      progress(f);
+    };
+  if (streamed_)
+    if (auto scene = buildStreamedScene(sceneName, text, dir_, rising)) return scene;
   try {
     json doc = parseJson(text, file);
-    Builder b(dir_, progress);
+    Builder b(dir_, rising);
     return b.scene(sceneName, doc, file);
   } catch (const ContentError& e) {
     error = errorLine(e.what());

@@ -23,6 +23,7 @@ public:
   static constexpr int kMaxJsonNesting = 256;
   static constexpr int kMaxObjectNesting = 100;
   static constexpr size_t kMaxObjects = 100'000;
+  static constexpr int kMaxTemplateDepth = 16;  // templates within templates
 
   // Reads build.json now; a missing or bad build list is logged and leaves it empty.
   explicit JsonSceneSource(std::filesystem::path contentDir);
@@ -39,8 +40,14 @@ public:
 
   const std::filesystem::path& contentDir() const { return dir_; }
 
+  // Scenes are built while their text is read, and from the parsed document only
+  // when that gives up (every fault among the reasons). Off: always from the
+  // document, for comparing the two.
+  void setStreamed(bool on) { streamed_ = on; }
+
 private:
   std::filesystem::path dir_;
+  bool streamed_ = true;
   std::vector<std::string> buildOrder_;
 };
 

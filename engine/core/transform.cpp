@@ -140,11 +140,25 @@ void Transform::removeWatch(TransformWatch& w) {
     }
 }
 
+// A dirty transform's whole subtree is dirty (a clean one has clean ancestors),
+// so the walk stops there: moving an object again costs nothing below it. Each
+// transform's version grows as it turns dirty, and a reader of the version sees
+// it clean, so no change after a read goes unnoticed. Watches below were told
+// when their part turned dirty; the moved transform's own are told every time.
 void Transform::markDirty() {
+  ++version_;
+  for (TransformWatch* w = watches_; w; w = w->next_) w->transformChanged();
+  if (dirty_) return;
+  dirty_ = true;
+  for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markSubtreeDirty();
+}
+
+void Transform::markSubtreeDirty() {
+  if (dirty_) return;
   dirty_ = true;
   ++version_;
   for (TransformWatch* w = watches_; w; w = w->next_) w->transformChanged();
-  for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markDirty();
+  for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markSubtreeDirty();
 }
 
 const TypeInfo& Transform::staticType() {

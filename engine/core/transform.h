@@ -79,9 +79,13 @@ public:
   int childCount() const;
   Transform* child(int index) const;  // nullptr when out of range
 
-  // Bumped whenever this transform or an ancestor changes; physics uses it to
-  // tell a script's teleport from its own motion.
-  uint32_t version() const { return version_; }
+  // Grows whenever this transform or an ancestor changes; physics uses it to
+  // tell a script's teleport from its own motion. Reading it computes the world
+  // matrix, so the next change above reaches this transform.
+  uint32_t version() const {
+    if (dirty_) localToWorld();
+    return version_;
+  }
 
   // A watch must be removed before it or this transform goes.
   void addWatch(TransformWatch& w);
@@ -91,6 +95,7 @@ private:
   friend class SceneObject;
   friend class World;
   void markDirty();
+  void markSubtreeDirty();
 
   SceneObject* owner_;
   glm::vec3 localPosition_{0.0f};

@@ -129,6 +129,49 @@ TEST(Transform, ChildWorldPoseComposesParentRotationAndScale) {
   EXPECT_TRUE(near(grandchild.transform().position(), {1, 5, -1}));
 }
 
+// Changes pile up on a subtree nobody read in between: each must still reach the
+// grandchild's pose and its version, which physics compares to spot a teleport.
+TEST(Transform, RepeatedChangesAboveAnUnreadSubtreeAllArrive) {
+  TestWorld w;
+  SceneObject& parent = w->createObject("Parent");
+  SceneObject& child = w->createObject("Child", &parent);
+  SceneObject& grandchild = w->createObject("Grandchild", &child);
+  grandchild.transform().setLocalPosition({0, 0, 1});
+  EXPECT_TRUE(near(grandchild.transform().position(), {0, 0, 1}));
+
+  child.transform().setLocalPosition({1, 0, 0});
+  const uint32_t seen = grandchild.transform().version();  // as physics stores it, pose not read
+  parent.transform().setLocalPosition({0, 3, 0});
+  EXPECT_GT(grandchild.transform().version(), seen);
+  const uint32_t seenAgain = grandchild.transform().version();
+  parent.transform().setLocalEulerAngles({0, 90, 0});
+  EXPECT_GT(grandchild.transform().version(), seenAgain);
+  EXPECT_TRUE(near(grandchild.transform().position(), {1, 3, -1}));
+  EXPECT_TRUE(near(child.transform().position(), {0, 3, -1}));
+
+  // A read in the middle of the chain leaves the leaf still to be recomputed.
+  parent.transform().setLocalPosition({0, 0, 0});
+  EXPECT_TRUE(near(child.transform().position(), {0, 0, -1}));
+  parent.transform().setLocalPosition({5, 0, 0});
+  EXPECT_TRUE(near(grandchild.transform().position(), {6, 0, -1}));
+}
+
+// A move under a parent that changed less often must not bring a version back.
+TEST(Transform, VersionGrowsAcrossAMoveToAQuieterParent) {
+  TestWorld w;
+  SceneObject& busy = w->createObject("Busy");
+  SceneObject& quiet = w->createObject("Quiet");
+  SceneObject& item = w->createObject("Item", &busy);
+  SceneObject& tip = w->createObject("Tip", &item);
+  for (int i = 0; i < 20; ++i) busy.transform().setLocalPosition({float(i), 0, 0});
+  for (bool keepWorld : {true, false}) {
+    const uint32_t itemSeen = item.transform().version(), tipSeen = tip.transform().version();
+    item.transform().setParent(&(item.parent() == &busy ? quiet : busy).transform(), keepWorld);
+    EXPECT_GT(item.transform().version(), itemSeen) << keepWorld;
+    EXPECT_GT(tip.transform().version(), tipSeen) << keepWorld;
+  }
+}
+
 TEST(Transform, SettingWorldPoseUnderAParent) {
   TestWorld w;
   SceneObject& parent = w->createObject("Parent");

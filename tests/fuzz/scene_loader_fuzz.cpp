@@ -1,6 +1,6 @@
 // Fuzz target: JSON text as a scene file, built from the game's own templates,
 // then started and stepped one frame. A refusal must be one printable line that
-// names the file.
+// names the file, and building from the parsed document gives the same outcome.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,6 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string error;
   auto scene = source->buildFromText("Fuzz", text, "fuzz.json", {}, error);
+  // The streamed build and the document build agree on every input.
+  std::string documentError;
+  source->setStreamed(false);
+  auto fromDocument = source->buildFromText("Fuzz", text, "fuzz.json", {}, documentError);
+  source->setStreamed(true);
+  if (!scene != !fromDocument || error != documentError ||
+      (scene && scene->objectCount() != fromDocument->objectCount()))
+    std::abort();
+  fromDocument.reset();
   if (!scene) {
     if (error.rfind("fuzz.json", 0) != 0 || hv::shownText(error, std::string::npos) != error ||
         error.size() > hv::kErrorLineLimit)

@@ -1,0 +1,168 @@
+// Scenes built while their text is read must equal those built from the parsed
+// document: same objects, poses, components and field values, for the shipped
+// content and for the shapes the streamed reader leaves to the document reader.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/content/json_scene_source.h"
+#include "engine/content/streamed_scene.h"
+#include "engine/core/reflect.h"
+#include "support/probes.h"
+#include "support/temp_content.h"
+#include "support/test_world.h"
+
+namespace {
+
+using nlohmann::json;
+using testing_support::TempContent;
+
+class PathsOnly : public hv::RefContext {
+public:
+  hv::SceneObject* resolveObject(std::string_view) override { return nullptr; }
+  std::string pathOf(const hv::SceneObject& o) override { return o.path(); }
+};
+
+// Everything a build decides about an object tree, fields written back as JSON.
+json describe(const hv::SceneObject& o) {
+  PathsOnly refs;
+  const hv::Transform& t = o.transform();
+  const glm::quat q = t.localRotation();
+  json d = {{"name", o.name()},
+            {"tag", o.tag()},
+            {"active", o.activeSelf()},
+            {"position", {t.localPosition().x, t.localPosition().y, t.localPosition().z}},
+            {"rotation", {q.w, q.x, q.y, q.z}},
+            {"scale", {t.localScale().x, t.localScale().y, t.localScale().z}},
+            {"components", json::array()},
+            {"children", json::array()}};
+  for (const auto& c : o.components()) {
+    json cd = {{"type", c->type().name}, {"enabled", c->enabled()}};
+    for (const hv::FieldInfo* f : c->type().allFields())
+      if (f->write) cd[f->name] = f->write(*c, refs);
+    d["components"].push_back(cd);
+  }
+  for (int i = 0; i < o.childCount(); ++i) d["children"].push_back(describe(*o.child(i)));
+  return d;
+}
+
+json describe(const hv::Scene& s) {
+  json roots = json::array();
+  for (const auto& r : s.roots) roots.push_back(describe(*r));
+  return roots;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Builds `scene` both ways; `streamedTakesIt` says whether the streamed reader
+// itself must build it (else it must give up and the document reader build it).
+void expectSameBothWays(const std::string& dir, const std::string& scene, bool streamedTakesIt) {
+  hv::JsonSceneSource source(dir);
+  const std::string text = readText(dir + "/scenes/" + scene + ".json");
+  auto streamed = hv::buildStreamedScene(scene, text, dir, {});
+  EXPECT_EQ(streamed != nullptr, streamedTakesIt) << scene;
+
+  std::string error;
+  source.setStreamed(false);
+  auto fromDocument = source.build(scene, {}, error);
+  ASSERT_TRUE(fromDocument) << error;
+  source.setStreamed(true);
+  auto fromSource = source.build(scene, {}, error);
+  ASSERT_TRUE(fromSource) << error;
+
+  const json want = describe(*fromDocument);
+  EXPECT_EQ(describe(*fromSource), want) << scene;
+  if (streamed) EXPECT_EQ(describe(*streamed), want) << scene;
+}
+
+TEST(StreamedScene, EveryShippedSceneIsStreamedAndEqualsTheDocumentBuild) {
+  testing_support::TestWorld w;  // registers the game's types
+  hv::JsonSceneSource source(testing_support::contentDir());
+  ASSERT_FALSE(source.buildOrder().empty());
+  for (const std::string& scene : source.buildOrder())
+    expectSameBothWays(testing_support::contentDir(), scene, /*streamedTakesIt=*/true);
+}
+
+struct Shape {
+  const char* what;
+  std::string json;
+  bool streamed;  // whether the streamed reader builds it itself
+};
+
+const Shape kShapes[] = {
+    {"every object key, references forwards and backwards",
+     R"({"objects": [
+       {"name": "A", "tag": "Player", "active": false, "position": [1, -0, 2.5e1], "rotation": [0, 90, 45.5],
+        "scale": [2, 2, 0.5],
+        "components": [{"type": "Probe", "enabled": false, "label": "a", "counter": -7, "speed": 1e-3,
+                        "offset": [1, 2, 3], "target": "B/Kid[1]", "peer": "B", "targets": ["A", "B/Kid"]}],
+        "children": [{"name": "Inner", "components": [{"type": "Marker", "id": 3}]}]},
+       {"name": "B", "components": [{"type": "Probe"}],
+        "children": [{"name": "Kid"}, {"name": "Kid", "position": [0, 0, 123456789012]}]},
+       {}
+     ]})",
+     true},
+    {"keys in another order; the object made by the first key that needs it",
+     R"({"objects": [{"components": [{"type": "Marker", "id": 1}], "position": [3, 2, 1], "name": "Late",
+                      "children": [{"name": "C"}], "tag": "T", "active": false, "scale": [1, 2, 3]}]})",
+     true},
+    {"templates placed, renamed, nested, with overrides and relative references",
+     R"({"objects": [
+       {"name": "Yard", "children": [
+         {"template": "Cart", "name": "Cart1", "position": [5, 0, 0],
+          "children": [{"name": "Extra"}],
+          "set": [{"path": "Wheel", "component": "Probe", "field": "counter", "value": 9},
+                  {"path": "", "component": "Transform", "field": "scale", "value": [3, 3, 3]}]},
+         {"template": "Cart"},
+         {"template": "Train"}]}]})",
+     true},
+    {"an escaped name", R"({"objects": [{"name": "Two\nLines"}, {"name": "\u00e9t\u00e9"}]})", false},
+    {"text that is not ASCII", "{\"objects\": [{\"name\": \"\xc3\xa9t\xc3\xa9\"}]}", false},
+    {"components after children", R"({"objects": [{"children": [{"name": "K"}], "components": [{"type": "Marker"}]}]})",
+     false},
+    {"a template after components", R"({"objects": [{"name": "Yard"}, {"components": [{"type": "Marker"}], "template": "Cart"}]})",
+     false},
+    {"a duplicate key", R"({"objects": [{"name": "A", "name": "B"}]})", false},
+    {"a very long integer", R"({"objects": [{"position": [12345678901234567890, 0, 0]}]})", false},
+};
+
+class StreamedShapes : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(StreamedShapes, BuildTheSameAsTheDocument) {
+  testing_support::registerProbes();
+  TempContent content;
+  content.addTemplate("Cart", R"({"name": "Cart", "components": [{"type": "Probe", "target": ".", "peer": "Wheel"}],
+                                 "children": [{"name": "Wheel", "components": [{"type": "Probe", "target": "/Yard"}]}]})");
+  content.addTemplate("Train", R"({"name": "Train", "children": [{"template": "Cart", "name": "Car"}]})");
+  content.addScene("Shape", GetParam().json);
+  expectSameBothWays(content.dir(), "Shape", GetParam().streamed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamedShapes, ::testing::ValuesIn(kShapes),
+                         [](const auto& info) { return "Shape" + std::to_string(info.index); });
+
+// Progress rises to 1 and never falls, also when the streamed reader gives up
+// half-way and the document reader starts over.
+TEST(StreamedScene, ProgressOnlyRisesWhenTheDocumentReaderTakesOver) {
+  testing_support::registerProbes();
+  TempContent content;
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < 2000; ++i) text += R"({"name": "O", "components": [{"type": "Marker", "id": 1}]},)";
+  text += R"({"name": "Last\tTab"}]})";
+  content.addScene("Late", text);
+  hv::JsonSceneSource source(content.dir());
+  std::vector<float> seen;
+  std::string error;
+  auto scene = source.build("Late", [&](float f) { seen.push_back(f); }, error);
+  ASSERT_TRUE(scene) << error;
+  EXPECT_EQ(scene->roots.size(), 2001u);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_FLOAT_EQ(seen.back(), 1.0f);
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i], seen[i - 1]);
+}
+
+}  // namespace
