@@ -175,7 +175,10 @@ void Presenter::placeBanner(World& world, View& v, const ScreenAd& ad) {
   const float dp = shortSide / kPhonePointsHigh;
   const glm::vec2 at = bannerAnchor(ad.position);
   const float h = ad.height * dp;
-  if (ad.width == 0)
+  if (ad.placedAtX)
+    rect(*v.object, {0.0f, at.y}, {0.0f, at.y}, {0.0f, at.y}, {static_cast<float>(ad.x) * dp, 0.0f},
+         {ad.width * dp, h});
+  else if (ad.width == 0)
     rect(*v.object, {0.0f, at.y}, {1.0f, at.y}, {0.5f, at.y}, {0, 0}, {0.0f, h});
   else
     rect(*v.object, at, at, at, {0, 0}, {ad.width * dp, h});

@@ -224,3 +224,27 @@ TEST_F(AdsFlow, RevokedConsentAsksForNonPersonalisedAdsOnEveryRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// AdMob (and Vistal) without fill: the menu's rewarded walk reaches its fail-over,
+// Audience Network, which pays when its video is closed, however early.
+TEST_F(AdsFlow, AnAudienceNetworkVideoClosedEarlyStillOpensLevel7) {
+  launch({"--sandbox-ads", "AdMob.rewarded.fillRate=0,Vistal.rewarded.fillRate=0"});
+  toOffRoadLevels();
+  ASSERT_EQ(pref("lvl_lockstate7"), 1);
+  ASSERT_TRUE(watchAdOfLevel7());
+  const json video = fullScreenAd();
+  EXPECT_EQ(video["network"], "AudienceNetwork");
+  EXPECT_EQ(video["format"], "rewarded");
+  EXPECT_EQ(pref("lvl_lockstate7"), 1) << "nothing before the video closes";
+  ASSERT_TRUE(stepUntil([&] { return adWithId(video["id"]).value("closable", false); }, 30.0, 0.25));
+  ASSERT_FALSE(adWithId(video["id"]).value("rewardPaid", true)) << "closed before its end";
+  send({{"cmd", "ad"}, {"id", video["id"]}, {"action", "close"}});
+  ASSERT_TRUE(stepUntil([&] { return pref("lvl_lockstate7") == 0; }, 5.0, 0.1));
+  EXPECT_TRUE(fullScreenAd().is_null());
+  EXPECT_FALSE(active(kLock7));
+  for (const json& r : sdkRequests("show")) EXPECT_NE(r["format"], "rewarded") << "AdMob had none to show";
+}
+
+}  // namespace
