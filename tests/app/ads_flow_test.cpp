@@ -113,7 +113,8 @@ TEST_F(AdsFlow, AVideoWatchedToTheEndOpensLevel7NowAndAfterARestart) {
 }
 
 TEST_F(AdsFlow, AVideoClosedEarlyLeavesLevel7Locked) {
-  launch();
+  // AdMob's video alone: the networks after it in the walk have none.
+  launch({"--sandbox-ads", "AudienceNetwork.rewarded.fillRate=0,Vistal.rewarded.fillRate=0"});
   toOffRoadLevels();
   ASSERT_TRUE(watchAdOfLevel7());
   const json video = fullScreenAd();
@@ -133,7 +134,7 @@ TEST_F(AdsFlow, AVideoClosedEarlyLeavesLevel7Locked) {
 }
 
 TEST_F(AdsFlow, WithNoFillNothingShowsAndLevel7StaysLocked) {
-  launch({"--sandbox-ads", "AdMob.rewarded.fillRate=0"});
+  launch({"--sandbox-ads", "AdMob.rewarded.fillRate=0,AudienceNetwork.rewarded.fillRate=0,Vistal.rewarded.fillRate=0"});
   toOffRoadLevels();
   EXPECT_FALSE(watchAdOfLevel7());
   EXPECT_FALSE(sdkRequests("load").empty());
