@@ -182,7 +182,7 @@ void Presenter::placeBanner(World& world, View& v, const ScreenAd& ad) {
     rect(*v.object, {0.0f, at.y}, {1.0f, at.y}, {0.5f, at.y}, {0, 0}, {0.0f, h});
   else
     rect(*v.object, at, at, at, {0, 0}, {ad.width * dp, h});
-  if (v.countdown) v.countdown->fontSize = static_cast<int>(std::round(18 * dp));
+  if (v.countdown) v.countdown->fontSize = static_cast<int>(std::round(15 * dp));
 }
 
 void Presenter::update(View& v, const Screen& screen, const ScreenAd& ad, World& world) {
