@@ -248,4 +248,21 @@ TEST_F(AdsFlow, AnAudienceNetworkVideoClosedEarlyStillOpensLevel7) {
   for (const json& r : sdkRequests("show")) EXPECT_NE(r["format"], "rewarded") << "AdMob had none to show";
 }
 
+// The menu's interstitial walk: AdMob without fill, Audience Network's shows on Play.
+TEST_F(AdsFlow, PlayShowsTheAudienceNetworkInterstitialWhenAdMobHasNone) {
+  launch({"--sandbox-ads", "AdMob.interstitial.fillRate=0"});
+  step(0.25);
+  click("Canvas/PrivacyPanel/Accept");
+  step(2.1);
+  click("Canvas/MainMenuPanel/Buttons/Play");
+  step(0.1);
+  const json ad = fullScreenAd();
+  ASSERT_FALSE(ad.is_null());
+  EXPECT_EQ(ad["network"], "AudienceNetwork");
+  EXPECT_EQ(ad["format"], "interstitial");
+  ASSERT_TRUE(closeTestAd());
+  step(0.1);
+  EXPECT_TRUE(active("Canvas/GaragePanel"));
+}
+
 }  // namespace

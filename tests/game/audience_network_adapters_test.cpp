@@ -203,8 +203,12 @@ TEST_F(AudienceNetwork, AFailedLoadOnlyLogsTheSdksError) {
   EXPECT_TRUE(log.errors().empty());
 }
 
-TEST_F(AudienceNetwork, TheSdkStartsOnceForAllThreeAdapters) {
-  start(w);
+TEST_F(AudienceNetwork, TheRegistryFindsTheThreeAdaptersAndTheSdkStartsOnceForThem) {
+  OrvaneAdsMediation& m = start(w);
+  EXPECT_TRUE(AdSequence::ValidateAudienceNetwork());
+  EXPECT_EQ(m.initializedInterstitialAds(), (std::vector<int>{2}));
+  EXPECT_EQ(m.initializedRewardedAds(), (std::vector<int>{12}));
+  EXPECT_EQ(m.initializedBannerAds(), (std::vector<int>{22}));
   EXPECT_EQ(records("initialize").size(), 1u);
   EXPECT_TRUE(sdk::AudienceNetworkAds::IsInitialized());
 }
