@@ -145,13 +145,13 @@ json configure(const json& c) {
     if (r.seq >= since) requests.push_back(hv::sdks::toJson(r));
   }
   json behaviour = json::object();
-  for (const char* network : {"AdMob"})
+  for (const char* network : {"AdMob", "AudienceNetwork"})
     for (AdFormat f : hv::sdks::kAdFormats) {
       const auto b = sandbox.behaviour(network, f);
       behaviour[network][hv::sdks::formatName(f)] = {
           {"latency", b.latency},   {"jitter", b.jitter},         {"fillRate", b.fillRate},
           {"error", b.error},       {"seed", b.seed},             {"closeDelay", b.closeDelay},
-          {"videoLength", b.videoLength}};
+          {"videoLength", b.videoLength}, {"rewardCheck", b.rewardCheck}};
     }
   return {{"requests", requests}, {"next", next}, {"behaviour", behaviour}};
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/ads/adapters/admob/admob_adapters.h"
+#include "game/ads/adapters/audience_network/audience_network_adapters.h"
 #include "game/ads/base/validator.h"
 #include "game/ads/orvane_ads_mediation.h"
 
@@ -18,6 +19,13 @@ void registerAdsTypes() {
   Validator::Register("Orvane.Adpater.Admob.AdmobRewarded", [] { return std::make_unique<admob::AdmobRewarded>(); });
   Validator::Register("Orvane.Adpater.Admob.AdmobBanner", [] { return std::make_unique<admob::AdmobBanner>(); });
   Validator::Register("Orvane.Adpater.Admob.AdmobNativeAd", [] { return std::make_unique<admob::AdmobNativeAd>(); });
+  namespace an = Adpater::AudienceNetwork;
+  Validator::Register("Orvane.Adpater.AudienceNetwork.AudienceNetworkInterstitial",
+                      [] { return std::make_unique<an::AudienceNetworkInterstitial>(); });
+  Validator::Register("Orvane.Adpater.AudienceNetwork.AudienceNetworkRewarded",
+                      [] { return std::make_unique<an::AudienceNetworkRewarded>(); });
+  Validator::Register("Orvane.Adpater.AudienceNetwork.AudienceNetworkBanner",
+                      [] { return std::make_unique<an::AudienceNetworkBanner>(); });
 }
 
 }  // namespace harvona::Orvane

@@ -37,10 +37,12 @@ std::string checkValue(const std::string& key, const nlohmann::json& v) {
       return key + " must be a number of seconds, 0 or more";
   } else if (key == "error") {
     if (!v.is_string()) return "error must be a text";
+  } else if (key == "rewardCheck") {
+    if (!v.is_boolean()) return "rewardCheck must be true or false";
   } else if (key == "seed") {
     if (!v.is_number_unsigned() || v.get<uint64_t>() > 0xffffffffu) return "seed must be a whole number from 0";
   } else {
-    return "unknown key '" + key + "' (latency, jitter, fillRate, error, seed, closeDelay, videoLength)";
+    return "unknown key '" + key + "' (latency, jitter, fillRate, error, seed, closeDelay, videoLength, rewardCheck)";
   }
   return {};
 }
@@ -53,6 +55,7 @@ void setValue(Behaviour& b, const std::string& key, const nlohmann::json& v) {
   else if (key == "seed") b.seed = v.get<uint32_t>();
   else if (key == "closeDelay") b.closeDelay = v.get<double>();
   else if (key == "videoLength") b.videoLength = v.get<double>();
+  else if (key == "rewardCheck") b.rewardCheck = v.get<bool>();
 }
 
 std::string formatsOf(const std::string& name, std::vector<AdFormat>& out) {

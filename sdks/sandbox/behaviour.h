@@ -33,6 +33,7 @@ struct Behaviour {
   uint32_t seed = 1;
   double closeDelay = 2.0;   // full-screen ads: seconds before the close button shows
   double videoLength = 5.0;  // rewarded videos: seconds until they pay
+  bool rewardCheck = true;   // rewarded videos of networks that check rewards on their server: passed
 };
 
 // Network names compare without regard to case ("AdMob", "admob").

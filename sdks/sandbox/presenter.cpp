@@ -175,11 +175,14 @@ void Presenter::placeBanner(World& world, View& v, const ScreenAd& ad) {
   const float dp = shortSide / kPhonePointsHigh;
   const glm::vec2 at = bannerAnchor(ad.position);
   const float h = ad.height * dp;
-  if (ad.width == 0)
+  if (ad.placedAtX)
+    rect(*v.object, {0.0f, at.y}, {0.0f, at.y}, {0.0f, at.y}, {static_cast<float>(ad.x) * dp, 0.0f},
+         {ad.width * dp, h});
+  else if (ad.width == 0)
     rect(*v.object, {0.0f, at.y}, {1.0f, at.y}, {0.5f, at.y}, {0, 0}, {0.0f, h});
   else
     rect(*v.object, at, at, at, {0, 0}, {ad.width * dp, h});
-  if (v.countdown) v.countdown->fontSize = static_cast<int>(std::round(18 * dp));
+  if (v.countdown) v.countdown->fontSize = static_cast<int>(std::round(15 * dp));
 }
 
 void Presenter::update(View& v, const Screen& screen, const ScreenAd& ad, World& world) {

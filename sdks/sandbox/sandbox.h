@@ -3,6 +3,7 @@
 // thread and event route per network, the ads on screen, and the host world
 // whose main loop receives the networks' events and shows their ads. Like a
 // real SDK it lives for the process; tests call reset() between cases.
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,8 @@ struct Network {
   std::string name;
   SdkThread thread;
   EventRoute route;
+  // Networks whose SDK is started once per process; reset() forgets it with the network.
+  std::atomic<bool> initialized{false};
 };
 
 struct LoadAnswer {

@@ -30,6 +30,10 @@ struct ScreenAd {
   int width = 0;
   int height = 0;
   std::string position;
+  // Banners placed by an offset from the screen's left edge, in points, instead
+  // of by their position's corner or centre; it may put them off the screen.
+  bool placedAtX = false;
+  double x = 0.0;
   bool visible = true;
   // Native ads: the game's objects registered as the ad's views; the ad counts
   // as shown while one of them is active in the hierarchy.

@@ -113,7 +113,8 @@ TEST_F(AdsFlow, AVideoWatchedToTheEndOpensLevel7NowAndAfterARestart) {
 }
 
 TEST_F(AdsFlow, AVideoClosedEarlyLeavesLevel7Locked) {
-  launch();
+  // AdMob's video alone: the networks after it in the walk have none.
+  launch({"--sandbox-ads", "AudienceNetwork.rewarded.fillRate=0,Vistal.rewarded.fillRate=0"});
   toOffRoadLevels();
   ASSERT_TRUE(watchAdOfLevel7());
   const json video = fullScreenAd();
@@ -133,7 +134,7 @@ TEST_F(AdsFlow, AVideoClosedEarlyLeavesLevel7Locked) {
 }
 
 TEST_F(AdsFlow, WithNoFillNothingShowsAndLevel7StaysLocked) {
-  launch({"--sandbox-ads", "AdMob.rewarded.fillRate=0"});
+  launch({"--sandbox-ads", "AdMob.rewarded.fillRate=0,AudienceNetwork.rewarded.fillRate=0,Vistal.rewarded.fillRate=0"});
   toOffRoadLevels();
   EXPECT_FALSE(watchAdOfLevel7());
   EXPECT_FALSE(sdkRequests("load").empty());
@@ -221,6 +222,47 @@ TEST_F(AdsFlow, RevokedConsentAsksForNonPersonalisedAdsOnEveryRequest) {
   }
   EXPECT_EQ(formats, (std::set<std::string>{"banner", "interstitial", "rewarded"}));
   EXPECT_EQ(sdkRequests("initialize").size(), 3u);  // the game's three AdMob adapters
+}
+
+}  // namespace
+
+namespace {
+
+// AdMob (and Vistal) without fill: the menu's rewarded walk reaches its fail-over,
+// Audience Network, which pays when its video is closed, however early.
+TEST_F(AdsFlow, AnAudienceNetworkVideoClosedEarlyStillOpensLevel7) {
+  launch({"--sandbox-ads", "AdMob.rewarded.fillRate=0,Vistal.rewarded.fillRate=0"});
+  toOffRoadLevels();
+  ASSERT_EQ(pref("lvl_lockstate7"), 1);
+  ASSERT_TRUE(watchAdOfLevel7());
+  const json video = fullScreenAd();
+  EXPECT_EQ(video["network"], "AudienceNetwork");
+  EXPECT_EQ(video["format"], "rewarded");
+  EXPECT_EQ(pref("lvl_lockstate7"), 1) << "nothing before the video closes";
+  ASSERT_TRUE(stepUntil([&] { return adWithId(video["id"]).value("closable", false); }, 30.0, 0.25));
+  ASSERT_FALSE(adWithId(video["id"]).value("rewardPaid", true)) << "closed before its end";
+  send({{"cmd", "ad"}, {"id", video["id"]}, {"action", "close"}});
+  ASSERT_TRUE(stepUntil([&] { return pref("lvl_lockstate7") == 0; }, 5.0, 0.1));
+  EXPECT_TRUE(fullScreenAd().is_null());
+  EXPECT_FALSE(active(kLock7));
+  for (const json& r : sdkRequests("show")) EXPECT_NE(r["format"], "rewarded") << "AdMob had none to show";
+}
+
+// The menu's interstitial walk: AdMob without fill, Audience Network's shows on Play.
+TEST_F(AdsFlow, PlayShowsTheAudienceNetworkInterstitialWhenAdMobHasNone) {
+  launch({"--sandbox-ads", "AdMob.interstitial.fillRate=0"});
+  step(0.25);
+  click("Canvas/PrivacyPanel/Accept");
+  step(2.1);
+  click("Canvas/MainMenuPanel/Buttons/Play");
+  step(0.1);
+  const json ad = fullScreenAd();
+  ASSERT_FALSE(ad.is_null());
+  EXPECT_EQ(ad["network"], "AudienceNetwork");
+  EXPECT_EQ(ad["format"], "interstitial");
+  ASSERT_TRUE(closeTestAd());
+  step(0.1);
+  EXPECT_TRUE(active("Canvas/GaragePanel"));
 }
 
 }  // namespace
