@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "game/ads/adapters/admob/admob_adapters.h"
+#include "game/ads/adapters/vistal/vistal_adapters.h"
 #include "game/ads/base/validator.h"
 #include "game/ads/orvane_ads_mediation.h"
 
@@ -18,6 +19,10 @@ void registerAdsTypes() {
   Validator::Register("Orvane.Adpater.Admob.AdmobRewarded", [] { return std::make_unique<admob::AdmobRewarded>(); });
   Validator::Register("Orvane.Adpater.Admob.AdmobBanner", [] { return std::make_unique<admob::AdmobBanner>(); });
   Validator::Register("Orvane.Adpater.Admob.AdmobNativeAd", [] { return std::make_unique<admob::AdmobNativeAd>(); });
+  namespace vistal = Adpater::VistalAds;
+  Validator::Register("Orvane.Adpater.VistalAds.VistalInterstitial", [] { return std::make_unique<vistal::VistalInterstitial>(); });
+  Validator::Register("Orvane.Adpater.VistalAds.VistalRewarded", [] { return std::make_unique<vistal::VistalRewarded>(); });
+  Validator::Register("Orvane.Adpater.VistalAds.VistalBanner", [] { return std::make_unique<vistal::VistalBanner>(); });
 }
 
 }  // namespace harvona::Orvane

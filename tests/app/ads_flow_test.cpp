@@ -133,7 +133,8 @@ TEST_F(AdsFlow, AVideoClosedEarlyLeavesLevel7Locked) {
 }
 
 TEST_F(AdsFlow, WithNoFillNothingShowsAndLevel7StaysLocked) {
-  launch({"--sandbox-ads", "AdMob.rewarded.fillRate=0"});
+  // Every network of the waterfall empty.
+  launch({"--sandbox-ads", "AdMob.rewarded.fillRate=0,Vistal.rewarded.fillRate=0,AudienceNetwork.rewarded.fillRate=0"});
   toOffRoadLevels();
   EXPECT_FALSE(watchAdOfLevel7());
   EXPECT_FALSE(sdkRequests("load").empty());
