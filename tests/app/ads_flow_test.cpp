@@ -113,7 +113,8 @@ TEST_F(AdsFlow, AVideoWatchedToTheEndOpensLevel7NowAndAfterARestart) {
 }
 
 TEST_F(AdsFlow, AVideoClosedEarlyLeavesLevel7Locked) {
-  launch();
+  // Vistal, next in the waterfall, has no video to stand in.
+  launch({"--sandbox-ads", "Vistal.rewarded.fillRate=0"});
   toOffRoadLevels();
   ASSERT_TRUE(watchAdOfLevel7());
   const json video = fullScreenAd();

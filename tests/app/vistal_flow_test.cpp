@@ -17,18 +17,21 @@ const char* kLock7 = "Canvas/MissionSelectionPanel/OffRoadLevels/LevelList/Level
 class VistalFlow : public testing_support::DriverTest {
 protected:
   json fullScreenAd() {
-    for (const auto& ad : send({{"cmd", "ads"}})["ads"])
+    const json answer = send({{"cmd", "ads"}});
+    for (const auto& ad : answer["ads"])
       if (ad["fullScreen"].get<bool>()) return ad;
     return nullptr;
   }
   json adWithId(const json& id) {
-    for (const auto& ad : send({{"cmd", "ads"}})["ads"])
+    const json answer = send({{"cmd", "ads"}});
+    for (const auto& ad : answer["ads"])
       if (ad["id"] == id) return ad;
     return nullptr;
   }
   int requests(const std::string& network, const std::string& op) {
     int n = 0;
-    for (const auto& r : send({{"cmd", "sandbox"}})["requests"]) n += r["network"] == network && r["op"] == op;
+    const json answer = send({{"cmd", "sandbox"}});
+    for (const auto& r : answer["requests"]) n += r["network"] == network && r["op"] == op;
     return n;
   }
   void toOffRoadLevels() {
