@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/graphic.h"
+#include "engine/ui/ui_rect.h"
+#include "engine/ui/ui_system.h"
+#include "sdks/sandbox/presenter.h"
 #include "sdks/vistal/vistal_ads.h"
 #include "sandbox_fixture.h"
 
@@ -167,6 +171,49 @@ TEST_F(VistalSandbox, TheBannerShowsWhereItsPositionSaysAndHearsItsOptions) {
   ASSERT_TRUE(stepUntil([&] { return !errors.empty(); }));
   EXPECT_EQ(errors, Lines{"No fill"});
   EXPECT_EQ(loaded, 1);
+}
+
+// In the window: the network's name, a Skip beside the Close of an interstitial
+// video once the delay has run (none on a rewarded video), and a tap on it skips.
+TEST_F(VistalSandbox, TheDrawnVideoNamesVistalAndOnlyTheInterstitialCanBeSkipped) {
+  ASSERT_TRUE(tw.loadText(R"({"objects": []})"));  // ads are drawn over a scene
+  vs::Advertisement::Initialize("5107263");
+  struct Case {
+    const char* placement;
+    const char* name;
+    bool skip;
+  };
+  for (const Case& c : {Case{"Interstitial_Android", "Vistal interstitial", true},
+                        Case{"Rewarded_Android", "Vistal rewarded video", false}}) {
+    SCOPED_TRACE(c.placement);
+    heard.lines.clear();
+    vs::Advertisement::Load(c.placement);
+    ASSERT_TRUE(heardLine(std::string("ready ") + c.placement));
+    vs::Advertisement::Show(c.placement);
+    tw.stepFrames(1);
+    const std::string path = std::string(sb::kAdCanvasName) + "/FullScreen/TestAd" +
+                             std::to_string(screen().fullScreenAd()->id);
+    ASSERT_NE(tw->findPath(path), nullptr);
+    std::vector<std::string> texts;
+    for (auto* t : tw->findPath(path)->getComponentsInChildren<hv::Text>()) texts.push_back(t->text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), c.name), texts.end());
+    hv::SceneObject* skip = tw->findPath(path + "/Skip");
+    ASSERT_EQ(skip != nullptr, c.skip);
+    if (!c.skip) {
+      ASSERT_TRUE(screen().watchToEnd(screen().fullScreenAd()->id));
+      ASSERT_TRUE(heardLine(std::string("finish ") + c.placement + " Finished"));
+      continue;
+    }
+    EXPECT_FALSE(skip->activeSelf()) << "shown before its delay";
+    tw.stepSeconds(1.1);
+    ASSERT_TRUE(skip->activeSelf());
+    EXPECT_TRUE(tw->findPath(path + "/Close")->activeSelf());
+    const glm::vec2 size{static_cast<float>(tw->services.screenWidth()), static_cast<float>(tw->services.screenHeight())};
+    const hv::Rect r = skip->getComponent<hv::UiRect>()->screenRect(size);
+    hv::UiSystem::of(tw.world()).tap({r.x + r.w / 2, r.y + r.h / 2});
+    ASSERT_TRUE(heardLine(std::string("finish ") + c.placement + " Skipped"));
+    EXPECT_EQ(screen().fullScreenAd(), nullptr);
+  }
 }
 
 }  // namespace
