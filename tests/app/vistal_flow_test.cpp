@@ -1,11 +1,15 @@
 // The game's waterfall through the real executable with AdMob empty: the
 // rewarded unlock of a locked level is paid by Vistal only for a video that
-// finished, never for a skipped one.
+// finished, never for a skipped one; with every network empty nothing shows.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "support/driver_test.h"
+#include "support/temp_dir.h"
+#include "support/test_world.h"
 
 using nlohmann::json;
 
@@ -60,6 +64,8 @@ protected:
         10.0, 0.1);
     return fullScreenAd();
   }
+
+  testing_support::TempDir content{"harvona-content"};
 };
 
 TEST_F(VistalFlow, WithAdMobEmptyVistalsFinishedVideoUnlocksTheLevel) {
@@ -95,6 +101,34 @@ TEST_F(VistalFlow, ASkippedVistalVideoPaysNothing) {
   step(0.5);
   EXPECT_TRUE(fullScreenAd().is_null());
   EXPECT_EQ(requests("Vistal", "show"), 1);
+}
+
+TEST_F(VistalFlow, WithEveryNetworkEmptyTheMenusInterstitialAsksEachInTurnAndShowsNothing) {
+  namespace fs = std::filesystem;
+  fs::copy(testing_support::contentDir(), content.path(), fs::copy_options::recursive);
+  const fs::path file = content.path() / "resources" / "Ad Sequence.json";
+  json config = json::parse(std::ifstream(file));
+  config["logType"] = "Full";
+  std::ofstream(file) << config.dump(2);
+  launch({"--content", content.path().string(), "--sandbox-ads",
+          "AdMob.interstitial.fillRate=0,Vistal.interstitial.fillRate=0,AudienceNetwork.interstitial.fillRate=0"});
+  step(0.25);
+  click("Canvas/PrivacyPanel/Accept");
+  step(2.1);
+  const int since = send({{"cmd", "log"}, {"since", 0}})["next"];
+  click("Canvas/MainMenuPanel/Buttons/Play");  // the menu's interstitial: AdMob, then Vistal last
+  step(0.5);
+  EXPECT_TRUE(fullScreenAd().is_null());
+  EXPECT_EQ(requests("Vistal", "show"), 0);
+  EXPECT_GE(requests("Vistal", "load"), 1);
+  const json log = send({{"cmd", "log"}, {"since", since}});
+  bool asked = false;
+  for (const auto& l : log["lines"]) {
+    EXPECT_NE(l["severity"], "error") << l.dump();
+    asked = asked || l["text"].get<std::string>().find("Vistal Ads Interstitial not Loaded") != std::string::npos;
+  }
+  EXPECT_TRUE(asked) << log.dump();
+  EXPECT_TRUE(active("Canvas/GaragePanel"));
 }
 
 }  // namespace
