@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <map>
 #include <memory>
 #include <string>
@@ -171,6 +174,46 @@ TEST_F(VistalSandbox, TheBannerShowsWhereItsPositionSaysAndHearsItsOptions) {
   ASSERT_TRUE(stepUntil([&] { return !errors.empty(); }));
   EXPECT_EQ(errors, Lines{"No fill"});
   EXPECT_EQ(loaded, 1);
+}
+
+// Without a host the listeners run on the network's thread: once RemoveListener
+// returns, that listener is never called again, even with answers in flight.
+TEST_F(VistalSandbox, ARemovedListenerIsNeverCalledFromTheNetworksThread) {
+  sandbox().detach(tw.world());
+  sb::Behaviour b;
+  b.latency = 0.0;
+  b.jitter = 0.002;
+  for (sb::AdFormat f : sb::kAdFormats) sandbox().setBehaviour(vs::kNetwork, f, b);
+  struct Counting : vs::Listener {
+    std::atomic<bool> removed{false};
+    std::atomic<int> calls{0};
+    std::atomic<int> late{0};
+    void hear() {
+      ++calls;
+      if (removed) ++late;
+    }
+    void OnVistalAdsReady(const std::string&) override { hear(); }
+    void OnVistalAdsDidError(const std::string&) override { hear(); }
+    void OnVistalAdsDidStart(const std::string&) override { hear(); }
+    void OnVistalAdsDidFinish(const std::string&, vs::ShowResult) override { hear(); }
+  };
+  vs::Advertisement::RemoveListener(heard);  // not thread-safe itself: keep it out
+  vs::Advertisement::Initialize("5107263");
+  auto counting = std::make_unique<Counting>();
+  vs::Advertisement::AddListener(*counting);
+  for (int k = 0; k < 400; ++k) vs::Advertisement::Load("Placement" + std::to_string(k));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (counting->calls < 20 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(counting->calls, 20);
+  vs::Advertisement::RemoveListener(*counting);
+  counting->removed = true;
+  for (int k = 400; k < 800; ++k) vs::Advertisement::Load("Placement" + std::to_string(k));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(counting->late, 0);
+  counting.reset();  // gone while the network may still answer: nothing may reach it
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  vs::Advertisement::AddListener(heard);
 }
 
 // In the window: the network's name, a Skip beside the Close of an interstitial
