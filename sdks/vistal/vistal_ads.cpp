@@ -34,17 +34,24 @@ struct State {
   std::shared_ptr<BannerOptions> shownOptions;
 };
 
+std::mutex stateMutex;
+
+// Never destroyed: adapters that live for the process leave its listeners while it ends.
+std::shared_ptr<State>& currentState() {
+  static auto* s = new std::shared_ptr<State>();
+  return *s;
+}
+
 // The network's state, made anew after Sandbox::reset() gave the network a new thread.
 std::shared_ptr<State> state() {
-  static std::mutex m;
-  static std::shared_ptr<State> s;
   auto n = Sandbox::instance().network(kNetwork);
-  std::lock_guard lock(m);
-  if (!s || s->network != n) {
-    s = std::make_shared<State>();
-    s->network = n;
+  std::lock_guard lock(stateMutex);
+  auto& current = currentState();
+  if (!current || current->network != n) {
+    current = std::make_shared<State>();
+    current->network = n;
   }
-  return s;
+  return current;
 }
 
 AdFormat formatOf(const std::string& placementId) {
@@ -149,8 +156,14 @@ void Advertisement::AddListener(Listener& listener) {
     s->listeners.push_back(&listener);
 }
 
+// Asks no network: a listener may go while the process ends.
 void Advertisement::RemoveListener(Listener& listener) {
-  auto s = state();
+  std::shared_ptr<State> s;
+  {
+    std::lock_guard lock(stateMutex);
+    s = currentState();
+  }
+  if (!s) return;
   std::lock_guard lock(s->listenersMutex);
   std::erase(s->listeners, &listener);
 }
