@@ -4,6 +4,7 @@
 
 #include "game/ads/adapters/admob/admob_adapters.h"
 #include "game/ads/adapters/audience_network/audience_network_adapters.h"
+#include "game/ads/adapters/vistal/vistal_adapters.h"
 #include "game/ads/base/validator.h"
 #include "game/ads/orvane_ads_mediation.h"
 
@@ -26,6 +27,10 @@ void registerAdsTypes() {
                       [] { return std::make_unique<an::AudienceNetworkRewarded>(); });
   Validator::Register("Orvane.Adpater.AudienceNetwork.AudienceNetworkBanner",
                       [] { return std::make_unique<an::AudienceNetworkBanner>(); });
+  namespace vistal = Adpater::VistalAds;
+  Validator::Register("Orvane.Adpater.VistalAds.VistalInterstitial", [] { return std::make_unique<vistal::VistalInterstitial>(); });
+  Validator::Register("Orvane.Adpater.VistalAds.VistalRewarded", [] { return std::make_unique<vistal::VistalRewarded>(); });
+  Validator::Register("Orvane.Adpater.VistalAds.VistalBanner", [] { return std::make_unique<vistal::VistalBanner>(); });
 }
 
 }  // namespace harvona::Orvane

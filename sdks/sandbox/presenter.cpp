@@ -84,12 +84,14 @@ glm::vec2 bannerAnchor(const std::string& position) {
 
 void SandboxAdControl::Close() { Sandbox::instance().screen().close(static_cast<uint64_t>(adId)); }
 void SandboxAdControl::Click() { Sandbox::instance().screen().click(static_cast<uint64_t>(adId)); }
+void SandboxAdControl::Skip() { Sandbox::instance().screen().skip(static_cast<uint64_t>(adId)); }
 
 const TypeInfo& SandboxAdControl::staticType() {
   static const TypeInfo info = TypeBuilder<SandboxAdControl>("SandboxAdControl")
                                    .field("adId", &SandboxAdControl::adId)
                                    .method("Close", &SandboxAdControl::Close)
                                    .method("Click", &SandboxAdControl::Click)
+                                   .method("Skip", &SandboxAdControl::Skip)
                                    .build();
   return info;
 }
@@ -165,6 +167,14 @@ Presenter::View Presenter::build(World& world, SceneObject& root, const ScreenAd
   bind(world, close, o, "Close");
   label(world, close, "Label", "Close", 30, kInk, {0.5f, 0.5f}, {0, 0}, {120, 72});
   v.close = &close;
+  if (ad.skippable) {
+    SceneObject& skip = world.createObject("Skip", &o);
+    rect(skip, {1, 0}, {1, 0}, {1, 0}, {-24, 24}, {160, 72});
+    skip.addComponent<Image>().color = glm::vec4(0.92f, 0.92f, 0.92f, 1.0f);
+    bind(world, skip, o, "Skip");
+    label(world, skip, "Label", "Skip", 30, kInk, {0.5f, 0.5f}, {0, 0}, {160, 72});
+    v.skip = &skip;
+  }
   return v;
 }
 
@@ -193,6 +203,7 @@ void Presenter::update(View& v, const Screen& screen, const ScreenAd& ad, World&
   }
   const bool closable = screen.closable(ad);
   if (v.close && v.close->activeSelf() != closable) v.close->setActive(closable);
+  if (v.skip && v.skip->activeSelf() != closable) v.skip->setActive(closable);
   if (v.progress && ad.videoLength > 0.0)
     v.progress->setFillAmount(static_cast<float>(1.0 - screen.secondsLeft(ad) / ad.videoLength));
   if (!v.countdown) return;

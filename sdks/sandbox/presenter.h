@@ -2,7 +2,8 @@
 // Draws the sandbox ads on screen with the engine's UI objects, so the window,
 // screenshots, taps and the driver's clicks all reach them the usual way: a
 // canvas above everything, kept across scene loads. A full-screen test ad names
-// its network and shows its close button after its delay; a rewarded video
+// its network and shows its close button (and a skip button where the network
+// allows one) after its delay; a rewarded video
 // counts down to its reward. While a full-screen ad shows, the game stands still
 // and its sound pauses; what the game had before comes back when it goes.
 #include <cstdint>
@@ -30,6 +31,7 @@ public:
   int adId = 0;
   void Close();
   void Click();
+  void Skip();
 };
 
 // Put on an object the game registered as a native ad's view: a tap on it is a
@@ -56,6 +58,7 @@ private:
   struct View {
     Ref<SceneObject> object;
     Ref<SceneObject> close;
+    Ref<SceneObject> skip;  // videos the network lets the player skip
     Ref<Text> countdown;  // banners: their label
     Ref<Image> progress;  // rewarded videos: how much has run
   };

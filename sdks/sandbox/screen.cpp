@@ -129,6 +129,12 @@ bool Screen::watchToEnd(uint64_t id) {
 bool Screen::skip(uint64_t id) {
   const ScreenAd* a = find(id);
   if (!a || !a->fullScreen) return false;
+  for (size_t i = 0; i < ads_.size(); ++i)
+    if (ads_[i].id == id && hooks_[i].skipped) {
+      auto hook = hooks_[i].skipped;
+      hook();
+      break;
+    }
   closeNow(id);
   return true;
 }

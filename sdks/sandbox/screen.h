@@ -26,6 +26,8 @@ struct ScreenAd {
   double videoLength = 0.0;
   double shownAt = 0.0;     // screen clock
   bool rewardPaid = false;
+  // Full-screen ads: the player may skip once the close delay has run.
+  bool skippable = false;
   // Banners: points (0 width: the full screen width) and where.
   int width = 0;
   int height = 0;
@@ -46,6 +48,7 @@ struct ScreenAdHooks {
   std::function<void()> clicked;
   std::function<void()> rewarded;  // the video ran to its end
   std::function<void()> impression;  // first seen
+  std::function<void()> skipped;     // the player skipped it; closed follows
 };
 
 class Screen {
