@@ -4,6 +4,7 @@
 
 #include "game/ads/adapters/admob/admob_adapters.h"
 #include "game/ads/base/validator.h"
+#include "game/ads/debugger/mediation_debugger.h"
 #include "game/ads/orvane_ads_mediation.h"
 #include "game/ads/placements/ad_widgets.h"
 
@@ -16,6 +17,7 @@ void registerAdsTypes() {
   r.add(IconAd::staticType());
   r.add(NativeAd::staticType());
   r.add(IconPromotions::staticType());
+  r.add(Debugger::MediationDebugger::staticType());
   // Adapter classes, found by their dotted names when the networks start.
   using Base::Validator;
   namespace admob = Adpater::Admob;

@@ -43,7 +43,8 @@ const char* kScreen = R"({"objects": [
   ]}]})";
 
 const char* kPromotion = R"({"objects": [{"name": "Promo", "children": [
-  {"name": "Button", "components": [{"type": "Image"}, {"type": "Button"},
+  {"name": "Button", "components": [{"type": "Image"},
+    {"type": "Button", "onClick": [{"target": "Promo/Button", "component": "Orvane.IconPromotions", "method": "urls_btn_clicked"}]},
     {"type": "Orvane.IconPromotions", "time_to_change": 5, "icon_sprite": "Promo/Button",
      "icons": ["promo_a", "promo_b", "promo_c"],
      "urls": ["https://example.com/a", "https://example.com/b", "https://example.com/c"]}]}]}]})";
@@ -142,6 +143,7 @@ TEST_F(Promotions, ThePictureChangesEveryIntervalOfRealTimeWhilePausedAndAPressO
     seen.push_back(picture());
     EXPECT_EQ(promo().current_url, linkOf(picture()));
     ASSERT_TRUE(find("Promo/Button").getComponent<hv::Button>()->click());
+    ASSERT_EQ(opened().size(), static_cast<size_t>(change + 1));
     EXPECT_EQ(opened().back(), linkOf(picture()));
   }
   EXPECT_EQ(w->time.time, 0.0);  // all of it while paused

@@ -8,11 +8,12 @@ namespace harvona::Orvane {
 
 void OrvaneAds::onCreate() {
   OrvaneAdsMediation* ads = OrvaneAdsMediation::Instance();
-  if (!ads) return;
+  // The scene carrying this comes back on every visit, and the layer may have
+  // been started already with a consent of its own: a second start would only
+  // write an error line, and granting now would overrule that consent.
+  if (!ads || ads->isInitialized()) return;
   ads->GrantConsent();
-  // The scene carrying this comes back on every visit; the layer starts once,
-  // and a second start would only write an error line each time.
-  if (!ads->isInitialized()) ads->Initialize();
+  ads->Initialize();
 }
 
 void IconAd::ShowIconAd() {
