@@ -220,7 +220,7 @@ TEST_F(AdsFlow, RevokedConsentAsksForNonPersonalisedAdsOnEveryRequest) {
     EXPECT_EQ(l["extras"].value("npa", ""), "1") << l.dump();
   }
   EXPECT_EQ(formats, (std::set<std::string>{"banner", "interstitial", "rewarded"}));
-  EXPECT_EQ(sdkRequests("initialize").size(), 3u);  // the game's three AdMob adapters
+  EXPECT_EQ(sdkRequests("initialize").size(), 4u);  // the game's four AdMob adapters, the pause dialog's native one too
 }
 
 }  // namespace
