@@ -252,7 +252,8 @@ void MediationDebugger::refresh() {
     rect.anchorMin = {0, 1};
     rect.anchorMax = {1, 1};
     rect.pivot = {0, 1};
-    rect.anchoredPosition = {24, -16.0f - 24.0f * static_cast<float>(i)};
+    // Below the top banner, which the sandbox draws over everything.
+    rect.anchoredPosition = {24, -112.0f - 24.0f * static_cast<float>(i)};
     rect.sizeDelta = {-48, 24};
     auto& t = line.addComponent<hv::Text>();
     t.text = text[i];
