@@ -121,6 +121,11 @@ TEST_F(AdPlacementsFlow, TheDebuggerListsEveryAdapterAndWhyAPlacementWouldPickIt
   EXPECT_EQ(send({{"cmd", "sandbox"}})["requests"], before);
   EXPECT_EQ(send({{"cmd", "services"}})["adRequests"], adRequestsBefore);
   EXPECT_EQ(debugger()["open"], false);
+  // The window's key does the same.
+  send({{"cmd", "key"}, {"key", "Tab"}});
+  send({{"cmd", "step"}, {"frames", 3}});
+  EXPECT_EQ(debugger()["open"], true);
+  EXPECT_TRUE(active("MediationDebugger"));
 }
 
 }  // namespace
