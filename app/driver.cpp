@@ -157,6 +157,7 @@ const std::vector<Driver::Command>& Driver::commands() {
       {"ads", [](Driver& d, const json&) { return ok(sandboxAdsOnScreen(d.world_)); }},
       {"ad", [](Driver&, const json& c) { return ok(sandboxAdAction(c)); }},
       {"sandbox", [](Driver&, const json& c) { return ok(sandboxNetworks(c)); }},
+      {"debugger", [](Driver&, const json& c) { return ok(mediationDebugger(c)); }},
       {"quit",
        [](Driver& d, const json&) {
          d.quit_ = true;

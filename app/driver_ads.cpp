@@ -1,5 +1,8 @@
 #include "app/driver_ads.h"
 
+#include "game/ads/debugger/mediation_debugger.h"
+#include "game/ads/orvane_ads_mediation.h"
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -174,6 +177,25 @@ json sandboxNetworks(const json& c) {
     answer.update(tryAd(it->get<std::string>()));
   }
   return answer;
+}
+
+json mediationDebugger(const json& c) {
+  namespace dbg = Orvane::Debugger;
+  auto open = c.find("open");
+  if (open != c.end()) {
+    if (!open->is_boolean()) throw std::runtime_error("\"open\" must be true or false");
+    auto* ads = Orvane::OrvaneAdsMediation::Instance();
+    if (!ads) throw std::runtime_error("no mediation controller in this run");
+    auto* overlay = ads->object().getComponent<dbg::MediationDebugger>();
+    if (!overlay) overlay = &ads->object().addComponent<dbg::MediationDebugger>();
+    overlay->setOpen(open->get<bool>());
+  }
+  json answer = dbg::toJson(dbg::describe());
+  auto* ads = Orvane::OrvaneAdsMediation::Instance();
+  auto* overlay = ads ? ads->object().getComponent<dbg::MediationDebugger>() : nullptr;
+  answer["open"] = overlay && overlay->isOpen();
+  answer["lines"] = dbg::lines(dbg::describe());
+  return {{"debugger", answer}};
 }
 
 }  // namespace harvona

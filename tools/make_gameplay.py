@@ -407,6 +407,21 @@ def settings_dialog():
     return d
 
 
+def native_ad(dialog_path):
+    """The level dialog's native ad: the network fills the panel, hidden until an ad has come."""
+    at = dialog_path + "/NativeAd/Panel"
+    panel = obj("Panel", [full_rect(), image(PANEL)], [
+        obj("Icon", [rect((0, 0.5), pos=(76, 0), size=(104, 104)), image([1, 1, 1, 1])]),
+        obj("Headline", [rect((0.5, 0.5), pos=(-20, 24), size=(420, 56)), text("", LABEL, INK, align=3)]),
+        obj("CallToAction", [rect((0.5, 0.5), pos=(-20, -32), size=(420, 48)), text("", LABEL, INK_SOFT, align=3)]),
+        obj("AdChoices", [rect((1, 1), pos=(-24, -24), size=(32, 32)), image(INK, sprite="sprites/ad_choices")]),
+    ], active=False)
+    return obj("NativeAd", [rect((0.5, 0.5), pos=(0, 40), size=(720, 150)),
+                            {"type": "Orvane.NativeAd", "SequenceID": 1, "RegisterObject": at,
+                             "adIcon": at + "/Icon", "adChoices": at + "/AdChoices",
+                             "adHeadline": at + "/Headline", "adCallToAction": at + "/CallToAction"}], [panel])
+
+
 def dialogs():
     def star_at(i):
         return rect((0.5, 0.5), pos=(-208 + 104 * i, 0), size=(88, 88))
@@ -452,7 +467,7 @@ def dialogs():
             tile("Resume", "Resume", "Btn_Resume", 0, 4, HARVEST, "play"),
             tile("Restart", "Restart", "Btn_Restart", 1, 4, SKY, "restart"),
             tile("Settings", "Settings", "Btn_Settings", 2, 4, SKY, "settings"),
-            tile("MainMenu", "Main Menu", "Btn_MainMenu", 3, 4, BRICK, "home")]),
+            tile("MainMenu", "Main Menu", "Btn_MainMenu", 3, 4, BRICK, "home")], [native_ad("Canvas/PauseDialog")]),
         success,
         dialog("FailedDialog", "Level Failed", leave_row(3)),
         settings_dialog(),

@@ -343,6 +343,16 @@ RADAR_ICONS = {
 }
 
 
+# The menu's promotion pictures and its icon ad: other games of ours, drawn in
+# their own colours like the radar's icons so they read as pictures, not buttons.
+PROMO_ICONS = {
+    "promo_tractor": (tractor, (214, 128, 52), None),
+    "promo_fields": (radar_field, (92, 178, 70), (40, 96, 30)),
+    "promo_stars": (radar_next, (255, 202, 40), None),
+    "ad_icon": (heart, (225, 60, 52), None),
+}
+
+
 def radar_raster(make, fill, detail, size=RADAR_SIZE):
     """Rows top-down: the shape in its colour (and its detail in another) over a
     dark outline, on transparent."""
@@ -395,7 +405,7 @@ def png(rows, size=SIZE):
 
 def outputs():
     out = {os.path.join(OUT, name + ".png"): png(raster(make())) for name, make in ICONS.items()}
-    for name, (make, fill, detail) in RADAR_ICONS.items():
+    for name, (make, fill, detail) in {**RADAR_ICONS, **PROMO_ICONS}.items():
         out[os.path.join(OUT, name + ".png")] = png(radar_raster(make, fill, detail), RADAR_SIZE)
     return out
 

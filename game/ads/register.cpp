@@ -6,13 +6,20 @@
 #include "game/ads/adapters/audience_network/audience_network_adapters.h"
 #include "game/ads/adapters/vistal/vistal_adapters.h"
 #include "game/ads/base/validator.h"
+#include "game/ads/debugger/mediation_debugger.h"
 #include "game/ads/orvane_ads_mediation.h"
+#include "game/ads/placements/ad_widgets.h"
 
 namespace harvona::Orvane {
 
 void registerAdsTypes() {
   auto& r = hv::Registry::global();
   r.add(OrvaneAdsMediation::staticType());
+  r.add(OrvaneAds::staticType());
+  r.add(IconAd::staticType());
+  r.add(NativeAd::staticType());
+  r.add(IconPromotions::staticType());
+  r.add(Debugger::MediationDebugger::staticType());
   // Adapter classes, found by their dotted names when the networks start.
   using Base::Validator;
   namespace admob = Adpater::Admob;

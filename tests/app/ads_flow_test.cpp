@@ -221,7 +221,7 @@ TEST_F(AdsFlow, RevokedConsentAsksForNonPersonalisedAdsOnEveryRequest) {
     EXPECT_EQ(l["extras"].value("npa", ""), "1") << l.dump();
   }
   EXPECT_EQ(formats, (std::set<std::string>{"banner", "interstitial", "rewarded"}));
-  EXPECT_EQ(sdkRequests("initialize").size(), 3u);  // the game's three AdMob adapters
+  EXPECT_EQ(sdkRequests("initialize").size(), 4u);  // the game's four AdMob adapters, the pause dialog's native one too
 }
 
 }  // namespace
@@ -254,6 +254,15 @@ TEST_F(AdsFlow, PlayShowsTheAudienceNetworkInterstitialWhenAdMobHasNone) {
   step(0.25);
   click("Canvas/PrivacyPanel/Accept");
   step(2.1);
+  // The networks start once the privacy answer is given; wait for the fill.
+  ASSERT_TRUE(stepUntil(
+      [&] {
+        const json listing = send({{"cmd", "debugger"}});
+        for (const json& a : listing["debugger"]["adapters"])
+          if (a["network"] == "AudienceNetwork" && a["format"] == "interstitial") return a["loaded"] == true;
+        return false;
+      },
+      10.0, 0.1));
   click("Canvas/MainMenuPanel/Buttons/Play");
   step(0.1);
   const json ad = fullScreenAd();

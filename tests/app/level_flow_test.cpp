@@ -112,6 +112,8 @@ TEST_F(LevelFlow, WalkInDriveThroughACheckpointAndRunOutOfLives) {
 TEST_F(LevelFlow, ASuccessCalledByNamePaysUnlocksAndAsksForAds) {
   send({{"cmd", "setpref"}, {"key", "TotalScore"}, {"type", "int"}, {"value", 1200}});
   send({{"cmd", "setpref"}, {"key", "lvl_lockstate6"}, {"type", "int"}, {"value", 1}});
+  // Straight into the level: the layer starts as the menu's start-up script would start it.
+  send({{"cmd", "call"}, {"path", "OrvaneAdsMediation"}, {"component", "Orvane.OrvaneAdsMediation"}, {"method", "Initialize"}});
   startLevel(5, 2);
   const size_t before = send({{"cmd", "services"}})["adRequests"].size();
   ASSERT_EQ(send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "SuccessFunction"}})["ok"],

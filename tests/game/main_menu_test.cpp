@@ -207,14 +207,15 @@ TEST_F(MainMenu, TheBannerIsAskedForOnceOnCreationAndPlayEndsWithAnInterstitial)
   AdSequence::Unload();
   ASSERT_TRUE(open({.withAds = true}));
   ASSERT_TRUE(OrvaneAdsMediation::Instance() && OrvaneAdsMediation::Instance()->isInitialized());
-  EXPECT_EQ(adOps(), V({"ShowBanner:0"}));
+  // The menu's icon ad asks at every showing of the panel.
+  EXPECT_EQ(adOps(), V({"ShowIconAd:0", "ShowBanner:0"}));
   // Showing the panel again is no new creation: no second banner.
   w->findPath("Canvas/MainMenuPanel")->setActive(false);
   w->findPath("Canvas/MainMenuPanel")->setActive(true);
   w.stepFrames(2);
-  EXPECT_EQ(adOps(), V({"ShowBanner:0"}));
+  EXPECT_EQ(adOps(), V({"ShowIconAd:0", "ShowBanner:0", "ShowIconAd:0"}));
   ASSERT_TRUE(click("Buttons/Play"));
-  EXPECT_EQ(adOps(), V({"ShowBanner:0", "ShowInterstitialAd:0"}));
+  EXPECT_EQ(adOps(), V({"ShowIconAd:0", "ShowBanner:0", "ShowIconAd:0", "ShowInterstitialAd:0"}));
 }
 
 TEST_F(MainMenu, WithoutTheControllerTheMenuAsksForNoAdsAndStillWorks) {
@@ -232,7 +233,7 @@ TEST_F(MainMenu, WithoutTheControllerTheMenuAsksForNoAdsAndStillWorks) {
 TEST_F(MainMenu, PlaysInterstitialIsItsLastStep) {
   AdSequence::BindResources(w->resources);
   AdSequence::Instance().Init = harvona::Orvane::Base::NetworkType::InitializiationType::OnDemad;
-  ASSERT_TRUE(open({.withAds = true}));
+  ASSERT_TRUE(open({.withAds = true, .startsAds = false}));
   ASSERT_TRUE(OrvaneAdsMediation::Instance() && !OrvaneAdsMediation::Instance()->isInitialized());
   struct Seen {
     int calls = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // A menu scene for the main menu's tests: the MainMenuPanel template under a
 // "Canvas" beside stand-in garage and mission panels, the "ClickSound" and
-// "AudioSource" objects and the panel switch; optionally the ad controller.
+// "AudioSource" objects and the panel switch; optionally the ad controller
+// and the start-up script.
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -10,12 +11,14 @@ namespace menu_scene {
 
 struct Options {
   bool withAds = false;
+  bool startsAds = true;  // with the ad controller: the start-up script the menu carries
 };
 
 inline nlohmann::json scene(Options o = {}) {
   using json = nlohmann::json;
   json objects = json::array();
   if (o.withAds) objects.push_back({{"name", "Ads"}, {"components", {{{"type", "Orvane.OrvaneAdsMediation"}}}}});
+  if (o.withAds && o.startsAds) objects.push_back({{"name", "OrvaneAds"}, {"components", {{{"type", "Orvane.OrvaneAds"}}}}});
   objects.push_back({{"name", "ClickSound"}, {"components", {{{"type", "AudioSource"}, {"clip", "click"}}}}});
   objects.push_back({{"name", "AudioSource"},
                      {"components", {{{"type", "AudioSource"}, {"clip", "music"}, {"loop", true}, {"playOnAwake", true}}}}});

@@ -35,7 +35,7 @@ inline std::string repoTemplate(const std::string& name) {
 inline nlohmann::json scene() {
   using json = nlohmann::json;
   json objects = json::array();
-  objects.push_back({{"name", "Ads"}, {"components", {{{"type", "Orvane.OrvaneAdsMediation"}}}}});
+  objects.push_back({{"name", "Ads"}, {"components", {{{"type", "Orvane.OrvaneAdsMediation"}}, {{"type", "Orvane.OrvaneAds"}}}}});
   objects.push_back({{"name", "ClickSound"}, {"components", {{{"type", "AudioSource"}, {"clip", "click"}}}}});
   objects.push_back({{"name", "AudioSource"}, {"components", {{{"type", "AudioSource"}, {"clip", "music"}}}}});
   objects.push_back({{"name", "Canvas"},

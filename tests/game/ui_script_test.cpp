@@ -182,7 +182,7 @@ TEST_F(Level, SuccessPaysOpensTheNextLevelAndStopsTimeOneSecondLater) {
 TEST_F(Level, OutcomeDialogsAskForAnInterstitialThenABannerOnTheLevelPlacement) {
   harvona::Orvane::SO::AdSequence::Unload();
   json scene = level_fixture::scene();
-  scene["objects"].push_back({{"name", "Ads"}, {"components", {{{"type", "Orvane.OrvaneAdsMediation"}}}}});
+  scene["objects"].push_back({{"name", "Ads"}, {"components", {{{"type", "Orvane.OrvaneAdsMediation"}}, {{"type", "Orvane.OrvaneAds"}}}}});
   General::CurrentLevel = 2;
   ASSERT_TRUE(w.loadText(scene.dump(), "GamePlay"));
   auto* ads = harvona::Orvane::OrvaneAdsMediation::Instance();

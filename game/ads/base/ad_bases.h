@@ -15,7 +15,25 @@
 
 namespace harvona::Orvane::Base {
 
-class InterstitialBase : public hv::Object {
+// What a debugging tool may read of an adapter: the last SDK event and error it
+// reported. Adapters write it as they log; nothing else depends on it.
+class AdapterStatus {
+public:
+  virtual ~AdapterStatus() = default;
+  const std::string& lastEvent() const { return lastEvent_; }
+  const std::string& lastError() const { return lastError_; }
+  void noteEvent(std::string line) { lastEvent_ = std::move(line); }
+  void noteError(std::string line) {
+    lastEvent_ = line;
+    lastError_ = std::move(line);
+  }
+
+private:
+  std::string lastEvent_;
+  std::string lastError_;
+};
+
+class InterstitialBase : public hv::Object, public AdapterStatus {
 public:
   virtual void Initialize(std::string id, std::string appId, NetworkType::Consent consent) = 0;
   virtual void LoadAd() = 0;
@@ -23,7 +41,7 @@ public:
   virtual bool isAdLoaded() = 0;
 };
 
-class RewardedBase : public hv::Object {
+class RewardedBase : public hv::Object, public AdapterStatus {
 public:
   using AdCompleted = std::function<void()>;
   using AdLoaded = std::function<void()>;
@@ -39,7 +57,7 @@ public:
   virtual bool isAdLoaded() = 0;
 };
 
-class BannerBase : public hv::Object {
+class BannerBase : public hv::Object, public AdapterStatus {
 public:
   virtual void Initialize(std::string id, std::string appId, NetworkType::Consent consent) = 0;
   virtual void LoadAd(NetworkType::BannerSize bannerSize, NetworkType::BannerPosition bannerPosition) = 0;
@@ -62,7 +80,7 @@ protected:
   virtual std::any adPosition(NetworkType::BannerPosition bannerPosition) = 0;
 };
 
-class NativeBase : public hv::Object {
+class NativeBase : public hv::Object, public AdapterStatus {
 public:
   virtual void Initialize(std::string id, std::string appId, NetworkType::Consent consent) = 0;
   // Any widget may be null; the ad fills those that are given.

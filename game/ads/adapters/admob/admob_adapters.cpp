@@ -10,7 +10,14 @@ using Logger::Logs;
 
 namespace {
 
-void log(const std::string& line) { Logs::ShowLog(line, Logs::Severity::Info); }
+void log(Base::AdapterStatus& adapter, const std::string& line) {
+  adapter.noteEvent(line);
+  Logs::ShowLog(line, Logs::Severity::Info);
+}
+void logFailure(Base::AdapterStatus& adapter, const std::string& line) {
+  adapter.noteError(line);
+  Logs::ShowLog(line, Logs::Severity::Info);
+}
 
 // An SDK handler that runs `handler` on the main loop, with copies of the
 // event's arguments, while the adapter behind `life` exists.
@@ -103,14 +110,14 @@ void AdmobBanner::dropView() {
 
 void AdmobBanner::HandleOnAdLoaded() {
   if (bannerView) bannerView->Show();
-  log("Admob Banner Loaded and showing Banner");
+  log(*this, "Admob Banner Loaded and showing Banner");
 }
 void AdmobBanner::HandleOnAdFailedToLoad(const sdk::AdError& error) {
-  log("Admob Banner failed to load with error: " + error.message);
+  logFailure(*this, "Admob Banner failed to load with error: " + error.message);
 }
-void AdmobBanner::HandleOnAdOpened() { log("Admob Banner Opened"); }
-void AdmobBanner::HandleOnAdClosed() { log("Admob Banner Closed"); }
-void AdmobBanner::HandleOnAdLeavingApplication() { log("Admob Banner leaving application"); }
+void AdmobBanner::HandleOnAdOpened() { log(*this, "Admob Banner Opened"); }
+void AdmobBanner::HandleOnAdClosed() { log(*this, "Admob Banner Closed"); }
+void AdmobBanner::HandleOnAdLeavingApplication() { log(*this, "Admob Banner leaving application"); }
 
 // ---------------------------------------------------------------- interstitial
 
@@ -140,12 +147,12 @@ void AdmobInterstitial::ShowAd() {
 
 void AdmobInterstitial::HandleOnAdLoaded() {
   _isAdLoaded = true;
-  log("Admob Interstitial Ad Loaded");
+  log(*this, "Admob Interstitial Ad Loaded");
 }
-void AdmobInterstitial::HandleOnAdFailedToLoad(const sdk::AdError&) { log("Admob Interstitial Ad fail to load"); }
+void AdmobInterstitial::HandleOnAdFailedToLoad(const sdk::AdError&) { logFailure(*this, "Admob Interstitial Ad fail to load"); }
 void AdmobInterstitial::HandleOnAdOpened() {
   _isAdLoaded = false;
-  log("Admob Interstitial Ad Shown");
+  log(*this, "Admob Interstitial Ad Shown");
 }
 void AdmobInterstitial::HandleOnAdClosed() {
   if (interstitial) {
@@ -158,9 +165,9 @@ void AdmobInterstitial::HandleOnAdClosed() {
     interstitial->OnAdLeavingApplication().clear();
   }
   create();
-  log("Admob Interstitial Ad Closed");
+  log(*this, "Admob Interstitial Ad Closed");
 }
-void AdmobInterstitial::HandleOnAdLeavingApplication() { log("User leaving application"); }
+void AdmobInterstitial::HandleOnAdLeavingApplication() { log(*this, "User leaving application"); }
 
 // ---------------------------------------------------------------- rewarded
 
@@ -189,20 +196,20 @@ void AdmobRewarded::ShowAd() {
 void AdmobRewarded::HandleRewardedAdLoaded() {
   _isAdLoaded = true;
   OnAdLoaded.raise();
-  log("Admob Rewarded Video Loaded");
+  log(*this, "Admob Rewarded Video Loaded");
 }
-void AdmobRewarded::HandleRewardedAdFailedToLoad(const sdk::AdError&) { log("Admob Rewarded Video fail to load"); }
+void AdmobRewarded::HandleRewardedAdFailedToLoad(const sdk::AdError&) { logFailure(*this, "Admob Rewarded Video fail to load"); }
 void AdmobRewarded::HandleRewardedAdOpening() {
   _isAdLoaded = false;
-  log("Admob Rewarded Video opened");
+  log(*this, "Admob Rewarded Video opened");
 }
-void AdmobRewarded::HandleRewardedAdFailedToShow(const sdk::AdError&) { log("Admob Rewarded Video fail to show"); }
+void AdmobRewarded::HandleRewardedAdFailedToShow(const sdk::AdError&) { logFailure(*this, "Admob Rewarded Video fail to show"); }
 void AdmobRewarded::HandleUserEarnedReward(const sdk::Reward&) {
   _isAdLoaded = false;
   OnAdCompleted.raise();
-  log("Admob Rewarded Video giving reward");
+  log(*this, "Admob Rewarded Video giving reward");
 }
-void AdmobRewarded::HandleRewardedAdClosed() { log("Admob Rewarded Video Closed"); }
+void AdmobRewarded::HandleRewardedAdClosed() { log(*this, "Admob Rewarded Video Closed"); }
 
 // ---------------------------------------------------------------- native
 
@@ -225,16 +232,16 @@ void AdmobNativeAd::LoadAd(hv::SceneObject* registerObject_, hv::Image* adIcon_,
   adHeadline = adHeadline_;
   adCallToAction = adCallToAction_;
   if (adLoader) adLoader->LoadAd(SetConsent(Adconsent));
-  log("Loading Admob Native Ad");
+  log(*this, "Loading Admob Native Ad");
 }
 
 void AdmobNativeAd::HideAd() {
   if (auto* o = registerObject.get()) o->setActive(false);
-  log("Hiding Admob Native Ad");
+  log(*this, "Hiding Admob Native Ad");
 }
 
 void AdmobNativeAd::AdmobNativeAdLoaded(const std::shared_ptr<sdk::NativeAd>& ad) {
-  log("Admob Native Ad Loaded");
+  log(*this, "Admob Native Ad Loaded");
   nativeAd = ad;
   if (!ad) return;
   const std::string icon = ad->GetIconTexture();
@@ -259,11 +266,11 @@ void AdmobNativeAd::AdmobNativeAdLoaded(const std::shared_ptr<sdk::NativeAd>& ad
     ad->RegisterCallToActionGameObject(w->object());
   }
   if (auto* o = registerObject.get()) o->setActive(true);
-  log("Showing Admob Native Ad");
+  log(*this, "Showing Admob Native Ad");
 }
 
-void AdmobNativeAd::AdmobNativeAdFailed(const sdk::AdError&) { log("Admob Native Ad Failed to Load"); }
-void AdmobNativeAd::AdmobNativeAdClicked() { log("Admob Native Ad clicked"); }
-void AdmobNativeAd::AdmobNativeAdImpression() { log("Admob Native Ad Impression"); }
+void AdmobNativeAd::AdmobNativeAdFailed(const sdk::AdError&) { logFailure(*this, "Admob Native Ad Failed to Load"); }
+void AdmobNativeAd::AdmobNativeAdClicked() { log(*this, "Admob Native Ad clicked"); }
+void AdmobNativeAd::AdmobNativeAdImpression() { log(*this, "Admob Native Ad Impression"); }
 
 }  // namespace harvona::Orvane::Adpater::Admob
