@@ -11,7 +11,16 @@ using Logger::Logs;
 
 namespace {
 
-void log(const std::string& line) { Logs::ShowLog(line, Logs::Severity::Info); }
+// Each line is also the adapter's last event (and, for a failure, its last
+// error) for the mediation debugger.
+void log(Base::AdapterStatus& adapter, const std::string& line) {
+  adapter.noteEvent(line);
+  Logs::ShowLog(line, Logs::Severity::Info);
+}
+void logFailure(Base::AdapterStatus& adapter, const std::string& line) {
+  adapter.noteError(line);
+  Logs::ShowLog(line, Logs::Severity::Info);
+}
 
 // An SDK handler that runs `handler` on the main loop, with copies of the
 // event's arguments, while the adapter behind `life` exists.
@@ -128,14 +137,14 @@ void AudienceNetworkBanner::detach() {
 }
 
 void AudienceNetworkBanner::BannerLoaded() {
-  log("Audience Network Banner Loaded");
+  log(*this, "Audience Network Banner Loaded");
   Show(GetAdPosition(bannerPosition));
 }
 void AudienceNetworkBanner::BannerFailedToLoad(const std::string& error) {
-  log("Audience Network Banner failed to Load with error: " + error);
+  logFailure(*this, "Audience Network Banner failed to Load with error: " + error);
 }
-void AudienceNetworkBanner::BannerImpressionLog() { log("Audience Network Banner Impression Logged"); }
-void AudienceNetworkBanner::BannerClicked() { log("Audience Network Banner Clicked"); }
+void AudienceNetworkBanner::BannerImpressionLog() { log(*this, "Audience Network Banner Impression Logged"); }
+void AudienceNetworkBanner::BannerClicked() { log(*this, "Audience Network Banner Clicked"); }
 
 // ---------------------------------------------------------------- interstitial
 
@@ -160,16 +169,16 @@ void AudienceNetworkInterstitial::ShowAd() {
 }
 
 void AudienceNetworkInterstitial::InterstitialLoaded() {
-  log("Interstitial ad loaded.");
+  log(*this, "Interstitial ad loaded.");
   _isAdLoaded = true;
 }
 void AudienceNetworkInterstitial::InterstitialFailed(const std::string& error) {
-  log("Interstitial ad failed to load with error:" + error);
+  logFailure(*this, "Interstitial ad failed to load with error:" + error);
 }
-void AudienceNetworkInterstitial::InterstitialImpression() { log("Interstitial ad logged impression."); }
-void AudienceNetworkInterstitial::InterstitialClicked() { log("Interstitial ad clicked."); }
+void AudienceNetworkInterstitial::InterstitialImpression() { log(*this, "Interstitial ad logged impression."); }
+void AudienceNetworkInterstitial::InterstitialClicked() { log(*this, "Interstitial ad clicked."); }
 void AudienceNetworkInterstitial::InterstitialClosed() {
-  log("Interstitial ad did close.");
+  log(*this, "Interstitial ad did close.");
   _isAdLoaded = false;
 }
 
@@ -200,19 +209,19 @@ void AudienceNetworkRewarded::ShowAd() {
 void AudienceNetworkRewarded::RewardedLoaded() {
   _isAdLoaded = true;
   OnAdLoaded.raise();
-  log("Audience Network Rewarded Video Loaded");
+  log(*this, "Audience Network Rewarded Video Loaded");
 }
 void AudienceNetworkRewarded::RewardedFailed(const std::string& error) {
-  log("Audience Network Rewarded Video fail to load with error: " + error);
+  logFailure(*this, "Audience Network Rewarded Video fail to load with error: " + error);
 }
-void AudienceNetworkRewarded::RewardedImpression() { log("Audience Network Rewarded Video log impression"); }
-void AudienceNetworkRewarded::RewardedClicked() { log("Audience Network Rewarded Video ad clicked"); }
-void AudienceNetworkRewarded::RewardedSucceeded() { log("Audience Network Rewarded Video Succeed S2S"); }
-void AudienceNetworkRewarded::RewardedCheckFailed() { log("Audience Network Rewarded Video ad failed to finish S2S"); }
+void AudienceNetworkRewarded::RewardedImpression() { log(*this, "Audience Network Rewarded Video log impression"); }
+void AudienceNetworkRewarded::RewardedClicked() { log(*this, "Audience Network Rewarded Video ad clicked"); }
+void AudienceNetworkRewarded::RewardedSucceeded() { log(*this, "Audience Network Rewarded Video Succeed S2S"); }
+void AudienceNetworkRewarded::RewardedCheckFailed() { logFailure(*this, "Audience Network Rewarded Video ad failed to finish S2S"); }
 void AudienceNetworkRewarded::RewardedClosed() {
   _isAdLoaded = false;
   OnAdCompleted.raise();
-  log("Audience Network Rewarded Video Closed");
+  log(*this, "Audience Network Rewarded Video Closed");
 }
 
 }  // namespace harvona::Orvane::Adpater::AudienceNetwork

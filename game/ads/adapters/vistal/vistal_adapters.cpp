@@ -10,7 +10,16 @@ using Logger::Logs;
 
 namespace {
 
-void log(const std::string& line) { Logs::ShowLog(line, Logs::Severity::Info); }
+// Each line is also the adapter's last event (and, for a failure, its last
+// error) for the mediation debugger.
+void log(Base::AdapterStatus& adapter, const std::string& line) {
+  adapter.noteEvent(line);
+  Logs::ShowLog(line, Logs::Severity::Info);
+}
+void logFailure(Base::AdapterStatus& adapter, const std::string& line) {
+  adapter.noteError(line);
+  Logs::ShowLog(line, Logs::Severity::Info);
+}
 
 const OrvaneAdsData::VistalAdsIDs& ids() { return SO::AdSequence::Instance().adIds.vistalAdsIds; }
 
@@ -79,7 +88,7 @@ void VistalBanner::LoadAd(NetworkType::BannerSize size, NetworkType::BannerPosit
 }
 
 void VistalBanner::loaded() {
-  log("Vistal Ads Banner load successful");
+  log(*this, "Vistal Ads Banner load successful");
   bannerOptions = std::make_shared<sdk::BannerOptions>();
   showTokens_[0] = bannerOptions->showCallback.add(toMainLoop(life_, [this] { BannerShowCallBack(); }));
   showTokens_[1] = bannerOptions->hideCallback.add(toMainLoop(life_, [this] { BannerHideCallBack(); }));
@@ -97,11 +106,11 @@ void VistalBanner::HideAd() {
   sdk::Banner::Hide(true);
 }
 
-void VistalBanner::BannerShowCallBack() { log("Showing Vistal Ads Banner"); }
-void VistalBanner::BannerHideCallBack() { log("Hiding Vistal Ads Banner"); }
-void VistalBanner::BannerClickCallBack() { log("Vistal Ads Banner Clicked"); }
+void VistalBanner::BannerShowCallBack() { log(*this, "Showing Vistal Ads Banner"); }
+void VistalBanner::BannerHideCallBack() { log(*this, "Hiding Vistal Ads Banner"); }
+void VistalBanner::BannerClickCallBack() { log(*this, "Vistal Ads Banner Clicked"); }
 void VistalBanner::BannerLoadErrorCallBack(const std::string& message) {
-  log("Vistal Ads Banner Failed to load with error:" + message);
+  logFailure(*this, "Vistal Ads Banner Failed to load with error:" + message);
 }
 
 // ---------------------------------------------------------------- interstitial
@@ -116,7 +125,10 @@ void VistalInterstitial::Initialize(std::string, std::string appId, NetworkType:
 void VistalInterstitial::LoadAd() { sdk::Advertisement::Load(placementID); }
 
 bool VistalInterstitial::isAdLoaded() {
-  log(sdk::Advertisement::IsReady(placementID) ? "Vistal Ads Interstitial Loaded" : "Vistal Ads Interstitial not Loaded");
+  // A query, not an event: the debugger asks it too, so it leaves the last event alone.
+  Logs::ShowLog(sdk::Advertisement::IsReady(placementID) ? "Vistal Ads Interstitial Loaded"
+                                                         : "Vistal Ads Interstitial not Loaded",
+                Logs::Severity::Info);
   return sdk::Advertisement::IsReady(placementID);
 }
 
@@ -150,10 +162,10 @@ void VistalRewarded::OnVistalAdsReady(const std::string& placementId) {
   if (placementId != placementID) return;
   _isAdLoaded = true;
   OnAdLoaded.raise();
-  log("VistalAds Rewarded Ad Available");
+  log(*this, "VistalAds Rewarded Ad Available");
 }
 
-void VistalRewarded::OnVistalAdsDidError(const std::string& message) { log("VistalAds Rewarded Ad Error: " + message); }
+void VistalRewarded::OnVistalAdsDidError(const std::string& message) { logFailure(*this, "VistalAds Rewarded Ad Error: " + message); }
 
 void VistalRewarded::OnVistalAdsDidStart(const std::string&) {}
 
@@ -162,18 +174,18 @@ void VistalRewarded::OnVistalAdsDidFinish(const std::string& placementId, sdk::S
   switch (showResult) {
     case sdk::ShowResult::Failed:
       if (own) _isAdLoaded = false;
-      log("VistalAds Rewarded Ad Failed to Complete");
+      logFailure(*this, "VistalAds Rewarded Ad Failed to Complete");
       break;
     case sdk::ShowResult::Skipped:
       if (own) _isAdLoaded = false;
-      log("VistalAds Rewarded Ad Skipped");
+      log(*this, "VistalAds Rewarded Ad Skipped");
       break;
     case sdk::ShowResult::Finished:
       if (!own) return;
       _isAdLoaded = false;
       LoadAd();
       OnAdCompleted.raise();
-      log("VistalAds Rewarded Ad Completed");
+      log(*this, "VistalAds Rewarded Ad Completed");
       break;
   }
 }
