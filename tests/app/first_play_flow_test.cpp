@@ -192,4 +192,43 @@ TEST_F(FirstPlay, TheBackKeyLeavesAnOutcomeDialogAlone) {
   EXPECT_EQ(timeScale(), 0.0);
 }
 
+// Seven digits of coins on one line inside the chip, on every menu screen; the
+// garage's lock shows between the arrows over a locked tractor.
+TEST_F(FirstPlay, SevenDigitCoinsFitTheirChipAndTheLockShowsBetweenTheArrows) {
+  toMainMenu();
+  send({{"cmd", "setpref"}, {"key", "TotalScore"}, {"type", "int"}, {"value", 8888888}});
+  step(0.1);
+  auto fits = [&](const std::string& chip) {
+    SCOPED_TRACE(chip);
+    const json box = send({{"cmd", "where"}, {"path", chip}});
+    const json text = send({{"cmd", "drawn"}, {"text", "8888888"}});
+    const double left = box["x"].get<double>() - box["width"].get<double>() / 2;
+    const double right = box["x"].get<double>() + box["width"].get<double>() / 2;
+    EXPECT_GE(text["left"].get<double>(), left);
+    EXPECT_LE(text["left"].get<double>() + text["width"].get<double>(), right);
+    EXPECT_LE(text["height"].get<double>(), 48.0);  // one line of 36: two would be about 70
+  };
+  fits("Canvas/MainMenuPanel/Coins");
+  toGarage();
+  fits(std::string(kGarage) + "/CoinBar");
+
+  const json leftArrow = send({{"cmd", "where"}, {"path", std::string(kGarage) + "/LeftArrow"}});
+  const json rightArrow = send({{"cmd", "where"}, {"path", std::string(kGarage) + "/RightArrow"}});
+  for (int tractor = 1; tractor <= 3; ++tractor) {
+    SCOPED_TRACE(tractor);
+    ASSERT_TRUE(tapDrawn(std::string(kGarage) + "/RightArrow"));
+    step(0.1);
+    const json lock = game->send({{"cmd", "drawn"}, {"path", std::string(kGarage) + "/LockPicture/Icon"}});
+    ASSERT_TRUE(lock.value("ok", false)) << lock.dump();
+    EXPECT_GT(lock["left"].get<double>(), leftArrow["x"].get<double>() + leftArrow["width"].get<double>() / 2);
+    EXPECT_LT(lock["left"].get<double>() + lock["width"].get<double>(),
+              rightArrow["x"].get<double>() - rightArrow["width"].get<double>() / 2);
+  }
+  ASSERT_TRUE(tapDrawn(std::string(kGarage) + "/RightArrow"));  // round to the free tractor
+  step(0.1);
+  ASSERT_TRUE(tapDrawn(std::string(kGarage) + "/NextButton"));
+  step(0.1);
+  fits(std::string(kMissions) + "/CoinBar");
+}
+
 }  // namespace
