@@ -36,6 +36,10 @@ public:
   // The back key of a phone is Escape here.
   bool backPressed() const { return getKeyDown(Key::Escape); }
   float axis(Axis a) const { return axes_[static_cast<size_t>(a)]; }
+  // A full-screen overlay of the host (an ad) covers the game: on a phone it
+  // takes the back key, so the game leaves it alone meanwhile.
+  bool covered() const { return covered_; }
+  void setCovered(bool on) { covered_ = on; }
 
   // Held state from the next frame on.
   void hold(Key k, bool down);
@@ -55,6 +59,7 @@ private:
     bool down;
     bool tap;
   };
+  bool covered_ = false;
   std::array<bool, kKeys> state_{};
   std::array<bool, kKeys> previous_{};
   std::vector<Change> queued_;

@@ -105,6 +105,8 @@ void forReSpawn::respawn() {
   invoke("destroyRedHeart", 1.0f);
   hv::logInfo(std::to_string(count) + "    Counter ");
   if (numberOfHearts == count) {
+    // The delayed hiding waits on game time, which stops here: the last heart goes now.
+    setActiveAt(redHearts, numberOfHearts, false, "forReSpawn.redHearts");
     setActive(lvlFail.get(), true);
     world().time.timeScale = 0.0f;
   }

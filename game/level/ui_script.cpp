@@ -208,6 +208,30 @@ void UIScript::PauseFunction() {
   ads::showBanner(ads::kLevelScene);
 }
 
+// ---------------------------------------------------------------- back key
+
+namespace {
+bool shows(const hv::Ref<hv::SceneObject>& o) { return o && o->activeInHierarchy(); }
+}  // namespace
+
+void UIScript::onUpdate() {
+  // Under a full-screen ad the key is the ad's; the dialog behind it stays as it is.
+  if (!world().input.backPressed() || world().input.covered()) return;
+  if (shows(dia_pause)) {
+    if (shows(dia_settings))
+      Settings_Back();
+    else
+      Btn_Resume();
+    return;
+  }
+  // A stopped clock means an outcome, the objective or a load holds the level:
+  // pausing over it would let resume start the clock behind that screen.
+  if (world().time.timeScale == 0.0f || shows(dia_success) || shows(dia_failed) || shows(loadingScreenBG) ||
+      shows(dia_settings))
+    return;
+  Btn_Paused();
+}
+
 // ---------------------------------------------------------------- buttons
 
 void UIScript::Btn_Paused() {

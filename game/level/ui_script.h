@@ -61,6 +61,8 @@ public:
 
   void onCreate() override;
   void onStart() override;
+  // The back key pauses a running level and, pressed again, resumes it.
+  void onUpdate() override;
 
   void ShowObjective();
   hv::Task TypeText();

@@ -61,11 +61,10 @@ void Garrage::onEnable() {
 void Garrage::onUpdate() {
   if (world().input.backPressed()) {
     playClickSound(world());
-    setEnabled(false);
-    HideAllVehicles();
     object().setActive(false);
     openMainMenu();
-    setMenuCanvasMode(world(), kScreenOverlay);
+    leave();
+    return;
   }
   auto& p = world().prefs();
   if (TotalEarning) TotalEarning->text = std::to_string(p.getInt(keys::kTotalScore));
@@ -152,6 +151,8 @@ void Garrage::Ok() {
 void Garrage::leave() {
   setEnabled(false);
   HideAllVehicles();
+  // Left open, the dialog would greet the next visit over a tractor it does not concern.
+  setActive(cashDialog.get(), false);
   setMenuCanvasMode(world(), kScreenOverlay);
 }
 
@@ -166,12 +167,10 @@ void Garrage::Next() {
   playClickSound(world());
   EnableRespectivePanel::menuPanelNum = 3;
   object().setActive(false);
-  setEnabled(false);
-  HideAllVehicles();
+  leave();
   world().prefs().setInt(keys::kSelectedVehicle, count);
   setActive(MissionSelectionPanel.get(), true);
   selection::setScriptEnabled<MissionSelection>(MissionSelectionPanel.get(), true);
-  setMenuCanvasMode(world(), kScreenOverlay);
 }
 
 void Garrage::Back() {

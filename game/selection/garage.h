@@ -48,7 +48,8 @@ private:
   int tractorCount() const { return static_cast<int>(tractors.size()); }
   void rebuildPrices();
   int workingPrice(int tractor);
-  // Leaves the garage: this script off, every model hidden, the canvas back to overlay.
+  // Leaves the garage: this script off, every model hidden, the coins dialog
+  // closed, the canvas back to overlay.
   void leave();
   void openMainMenu();
 };

@@ -112,6 +112,7 @@ void MissionSelection::ModeSelected(int mode) {
   // One level panel at a time, so play never starts a level of the mode not
   // chosen; the panels share the screen and a button cannot hide one itself.
   for (int i = 0; i < static_cast<int>(panels.size()); ++i) setActive(at(panels, i), i == mode);
+  showPlayIfPlayable();
 }
 
 void MissionSelection::LevelSelected(int level) {
@@ -119,19 +120,26 @@ void MissionSelection::LevelSelected(int level) {
   for (int i = 0; i < static_cast<int>(Buttons.size()); ++i)
     if (hv::SceneObject* b = at(Buttons, i)) setActive(b->child(0), i == level);
   General::CurrentLevel = level;
-  hv::SceneObject* offroad = at(panels, 0);
-  if (General::CurrentLevel >= 0 && offroad)
-    setActive(playBtn.get(), true);
-  else if (!showing(offroad))
-    setActive(playBtn.get(), false);
+  levelChosen_ = true;
+  showPlayIfPlayable();
 }
 
-void MissionSelection::Play() {
+bool MissionSelection::playable() const {
   const int level = General::CurrentLevel;
   const bool offroadLevel = level >= 0 && level < keys::kFirstCityLevel && showing(at(panels, 0));
   const bool cityLevel = level >= keys::kFirstCityLevel && level < keys::kLevelCount && showing(at(panels, 1));
+  return offroadLevel || cityLevel;
+}
+
+// A play button that would do nothing is a dead end: it shows only when it starts
+// a level, and only once a level button was pressed here.
+void MissionSelection::showPlayIfPlayable() {
+  setActive(playBtn.get(), levelChosen_ && playable());
+}
+
+void MissionSelection::Play() {
   // A second press while the level loads would start a second load.
-  if ((!offroadLevel && !cityLevel) || loading_) return;
+  if (!playable() || loading_) return;
   playClickSound(world());
   loading_ = true;
   startTask(AsynchronousLoad("GamePlay"));
@@ -180,6 +188,12 @@ void MissionSelection::Back() {
 void MissionSelection::PanelBack() {
   playClickSound(world());
   toGarage();
+}
+
+void MissionSelection::CloseLevels() {
+  playClickSound(world());
+  for (auto& panel : panels) setActive(panel.get(), false);
+  showPlayIfPlayable();
 }
 
 // ---------------------------------------------------------------- rewarded unlock
@@ -233,6 +247,7 @@ const hv::TypeInfo& MissionSelection::staticType() {
                                        .method("Play", &MissionSelection::Play)
                                        .method("Back", &MissionSelection::Back)
                                        .method("PanelBack", &MissionSelection::PanelBack)
+                                       .method("CloseLevels", &MissionSelection::CloseLevels)
                                        .method("ShowConsoliRewarded", &MissionSelection::ShowConsoliRewarded)
                                        .method("OnRewardedCompleted", &MissionSelection::OnRewardedCompleted)
                                        .method("onRewardedVideoCompleted", &MissionSelection::onRewardedVideoCompleted)

@@ -47,6 +47,8 @@ public:
   void Play();
   void Back();
   void PanelBack();
+  // Back to the mode buttons: the level list closes, the screen stays.
+  void CloseLevels();
   void ShowConsoliRewarded(int n);
   void OnRewardedCompleted();
   void onRewardedVideoCompleted();
@@ -66,6 +68,9 @@ public:
 
 private:
   void refreshLocks();
+  // The selected level belongs to the level panel showing.
+  bool playable() const;
+  void showPlayIfPlayable();
   void subscribeToRewards();
   void toGarage();
 
@@ -73,6 +78,7 @@ private:
   hv::Ref<Orvane::OrvaneAdsMediation> rewardSource_;
   hv::Event<>::Token subscription_ = 0;
   bool loading_ = false;
+  bool levelChosen_ = false;
 };
 
 // Holds the level list's scrollbar at its start for a moment after the list

@@ -243,6 +243,7 @@ void Presenter::sync(World& world, Screen& screen) {
 }
 
 void Presenter::hold(World& world, bool fullScreen) {
+  world.input.setCovered(fullScreen);
   if (fullScreen) {
     // What the game sets meanwhile is what comes back afterwards.
     if (!holding_ || world.time.timeScale != 0.0f) heldTimeScale_ = world.time.timeScale;

@@ -308,7 +308,8 @@ TEST(Respawn, TheLastLifeStopsTimeAtOnceAndTheScheduledCallsWait) {
   EXPECT_TRUE(w->isInvoking(t.chain(), "forPlayerStop"));
   EXPECT_TRUE(w->isInvoking(t.chain(), "forPlayerPlay"));
   EXPECT_TRUE(w->isInvoking(t.chain(), "destroyRedHeart"));
-  EXPECT_TRUE(t.red(0).activeSelf());
+  // The last heart does not wait for the stopped clock: no red heart beside "Out of lives".
+  EXPECT_FALSE(t.red(0).activeSelf());
   EXPECT_TRUE(t.red(0).getComponent<hv::Animation>()->enabled());
   EXPECT_TRUE(near(t.tractor().position(), {0, 0.5f, -10}));  // physics stands still too
 }

@@ -151,6 +151,10 @@ TEST_P(MissionPlay, PlayStartsOnlyALevelOfTheShowingPanel) {
   else
     General::CurrentLevel = c.level;
   ASSERT_TRUE(click(kPanel + (c.finalMode == 0 ? "/Modes/OffRoad" : "/Modes/City")));
+  // Play shows exactly when it would start a level, now and in later frames.
+  EXPECT_EQ(on(kPanel + "/PlayButton"), c.plays);
+  w.stepFrames(1);
+  EXPECT_EQ(on(kPanel + "/PlayButton"), c.plays);
   const int clicksBefore = clicks();
   const size_t adsBefore = adCalls().size();
   ms->Play();
@@ -338,14 +342,30 @@ TEST_F(Missions, PanelBackShowsTheGarageAndHidesNothingItself) {
   EXPECT_TRUE(at("GaragePanel")->getComponent<harvona::Garrage>()->isActiveAndEnabled());
   EXPECT_TRUE(on(kPanel));
   EXPECT_TRUE(ms->enabled());
-  // The level panels' back button also leaves this screen.
-  seedFirstRun();
-  ms = openScreen();
-  ASSERT_TRUE(click(kPanel + "/Modes/City"));
-  ASSERT_TRUE(click(kPanel + "/CityLevels/PanelBackButton"));
-  EXPECT_TRUE(on("GaragePanel"));
-  EXPECT_FALSE(on(kPanel));
-  EXPECT_FALSE(ms->enabled());
+}
+
+TEST_F(Missions, ALevelPanelsBackButtonClosesOnlyTheLevelList) {
+  for (const char* mode : {"OffRoad", "City"}) {
+    SCOPED_TRACE(mode);
+    seedFirstRun();
+    MissionSelection* ms = openScreen();
+    ASSERT_TRUE(ms);
+    const std::string panel = kPanel + "/" + mode + "Levels";
+    ASSERT_TRUE(click(kPanel + "/Modes/" + mode));
+    ASSERT_TRUE(click(levelPath(mode[0] == 'O' ? 0 : 15)));
+    ASSERT_TRUE(on(kPanel + "/PlayButton"));
+    const int clicksBefore = clicks();
+    ASSERT_TRUE(click(panel + "/PanelBackButton"));
+    EXPECT_EQ(clicks(), clicksBefore + 1);
+    EXPECT_FALSE(on(panel));
+    EXPECT_FALSE(on(kPanel + "/PlayButton"));
+    EXPECT_TRUE(on(kPanel));
+    EXPECT_TRUE(ms->enabled());
+    EXPECT_FALSE(on("GaragePanel"));
+    // The list opens again with its level still selected.
+    ASSERT_TRUE(click(kPanel + "/Modes/" + mode));
+    EXPECT_TRUE(on(kPanel + "/PlayButton"));
+  }
 }
 
 TEST_F(Missions, TheCoinLabelFollowsTheBalanceEveryFrame) {
