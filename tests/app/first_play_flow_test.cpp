@@ -141,6 +141,8 @@ TEST_F(FirstPlay, OutOfLivesShowsNoRedHeart) {
 }
 
 TEST_F(FirstPlay, TheBackKeyInALevelPausesAndResumesButNotUnderAFullScreenAd) {
+  // Straight into the level: the layer starts as the menu's start-up script would start it.
+  send({{"cmd", "call"}, {"path", "OrvaneAdsMediation"}, {"component", "Orvane.OrvaneAdsMediation"}, {"method", "Initialize"}});
   startLevel(2, 0);
   closeTestAd();
   step(0.5);
