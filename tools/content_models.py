@@ -625,7 +625,7 @@ def _garage_tractor_text(t, head):
 
 
 def _card_text(text):
-    """The specification cards' lines (Specs/Spec0..3) from the tractors' own figures."""
+    """The garage cards' lines (Specs/Spec0..3) from the tractors' own figures."""
     for t in range(TRACTORS):
         start = text.index('{"name": "Spec%d"' % t)
         end = text.index('{"name": "Spec%d"' % (t + 1)) if t + 1 < TRACTORS else text.index('"name": "LeftArrow"')

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The four tractors' figures, in one place: the garage's specification cards
+"""The four tractors' figures, in one place: the garage's tractor cards
 print them and the level scene's tractors drive by them.
 
 ``HANDLING[t]`` holds tractor t's values; ``controller_fields(t)`` gives them as

@@ -48,9 +48,9 @@ Content contentOf(int t) {
       out.mass = component(*tractor, "Body")->at("mass").get<float>();
     }
   const json garage = readJson(testing_support::contentDir() + "/templates/GaragePanel.json");
-  const json* spec = child(*child(garage, "Specs"), "Spec" + std::to_string(t));
-  out.power = (*component(*child(*spec, "Power"), "Text"))["text"];
-  out.topSpeed = (*component(*child(*spec, "Topspeed"), "Text"))["text"];
+  const json* card = child(*child(garage, "Specs"), "Spec" + std::to_string(t));
+  out.power = (*component(*child(*card, "Power"), "Text"))["text"];
+  out.topSpeed = (*component(*child(*card, "Topspeed"), "Text"))["text"];
   return out;
 }
 

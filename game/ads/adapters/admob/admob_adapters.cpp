@@ -1,7 +1,7 @@
 #include "game/ads/adapters/admob/admob_adapters.h"
 
 #include "engine/core/scene_object.h"
-#include "game/ads/base/main_loop.h"
+#include "game/ads/adapters/adapter_support.h"
 #include "game/ads/logs.h"
 
 namespace harvona::Orvane::Adpater::Admob {
@@ -9,24 +9,6 @@ namespace harvona::Orvane::Adpater::Admob {
 using Logger::Logs;
 
 namespace {
-
-void log(Base::AdapterStatus& adapter, const std::string& line) {
-  adapter.noteEvent(line);
-  Logs::ShowLog(line, Logs::Severity::Info);
-}
-void logFailure(Base::AdapterStatus& adapter, const std::string& line) {
-  adapter.noteError(line);
-  Logs::ShowLog(line, Logs::Severity::Info);
-}
-
-// An SDK handler that runs `handler` on the main loop, with copies of the
-// event's arguments, while the adapter behind `life` exists.
-template <class F>
-auto toMainLoop(const std::shared_ptr<int>& life, F handler) {
-  return [life = std::weak_ptr<void>(life), handler](const auto&... args) {
-    Base::MainLoop::post(life, [handler, args...] { handler(args...); });
-  };
-}
 
 void initializeSdk() {
   sdk::MobileAds::Initialize([](const sdk::InitializationStatus&) {});

@@ -1,7 +1,7 @@
 #include "game/ads/adapters/audience_network/audience_network_adapters.h"
 
+#include "game/ads/adapters/adapter_support.h"
 #include "engine/core/world.h"
-#include "game/ads/base/main_loop.h"
 #include "game/ads/logs.h"
 #include "game/ads/orvane_ads_mediation.h"
 
@@ -10,26 +10,6 @@ namespace harvona::Orvane::Adpater::AudienceNetwork {
 using Logger::Logs;
 
 namespace {
-
-// Each line is also the adapter's last event (and, for a failure, its last
-// error) for the mediation debugger.
-void log(Base::AdapterStatus& adapter, const std::string& line) {
-  adapter.noteEvent(line);
-  Logs::ShowLog(line, Logs::Severity::Info);
-}
-void logFailure(Base::AdapterStatus& adapter, const std::string& line) {
-  adapter.noteError(line);
-  Logs::ShowLog(line, Logs::Severity::Info);
-}
-
-// An SDK handler that runs `handler` on the main loop, with copies of the
-// event's arguments, while the adapter behind `life` exists.
-template <class F>
-auto toMainLoop(const std::shared_ptr<int>& life, F handler) {
-  return [life = std::weak_ptr<void>(life), handler](const auto&... args) {
-    Base::MainLoop::post(life, [handler, args...] { handler(args...); });
-  };
-}
 
 void initializeSdk() {
   if (!sdk::AudienceNetworkAds::IsInitialized()) sdk::AudienceNetworkAds::Initialize();

@@ -1,6 +1,6 @@
 #include "game/ads/adapters/vistal/vistal_adapters.h"
 
-#include "game/ads/base/main_loop.h"
+#include "game/ads/adapters/adapter_support.h"
 #include "game/ads/config/ad_sequence.h"
 #include "game/ads/logs.h"
 
@@ -9,17 +9,6 @@ namespace harvona::Orvane::Adpater::VistalAds {
 using Logger::Logs;
 
 namespace {
-
-// Each line is also the adapter's last event (and, for a failure, its last
-// error) for the mediation debugger.
-void log(Base::AdapterStatus& adapter, const std::string& line) {
-  adapter.noteEvent(line);
-  Logs::ShowLog(line, Logs::Severity::Info);
-}
-void logFailure(Base::AdapterStatus& adapter, const std::string& line) {
-  adapter.noteError(line);
-  Logs::ShowLog(line, Logs::Severity::Info);
-}
 
 const OrvaneAdsData::VistalAdsIDs& ids() { return SO::AdSequence::Instance().adIds.vistalAdsIds; }
 
@@ -36,14 +25,6 @@ void setConsent(NetworkType::Consent consent) {
   sdk::MetaData gdpr("gdpr");
   gdpr.Set("consent", consent == NetworkType::Consent::Granted ? "true" : "false");
   sdk::Advertisement::SetMetaData(gdpr);
-}
-
-// An SDK handler that runs `handler` on the main loop while the adapter behind `life` exists.
-template <class F>
-auto toMainLoop(const std::shared_ptr<int>& life, F handler) {
-  return [life = std::weak_ptr<void>(life), handler](const auto&... args) {
-    Base::MainLoop::post(life, [handler, args...] { handler(args...); });
-  };
 }
 
 }  // namespace
