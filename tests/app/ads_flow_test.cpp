@@ -25,41 +25,9 @@ const char* kLock7 = "Canvas/MissionSelectionPanel/OffRoadLevels/LevelList/Level
 
 class AdsFlow : public testing_support::DriverTest {
 protected:
-  // The full-screen test ad in front, or null.
-  json fullScreenAd() {
-    const json answer = send({{"cmd", "ads"}});
-    for (const auto& ad : answer["ads"])
-      if (ad["fullScreen"].get<bool>()) return ad;
-    return nullptr;
-  }
-  json adWithId(const json& id) {
-    const json answer = send({{"cmd", "ads"}});
-    for (const auto& ad : answer["ads"])
-      if (ad["id"] == id) return ad;
-    return nullptr;
-  }
   // What the game asked of the sandbox AdMob so far.
   std::vector<json> sdkRequests(const std::string& op) {
-    std::vector<json> out;
-    const json answer = send({{"cmd", "sandbox"}});
-    for (const auto& r : answer["requests"])
-      if (r["network"] == "AdMob" && r["op"] == op) out.push_back(r);
-    return out;
-  }
-  // From the privacy question to the off-road levels, closing the menu's interstitial.
-  void toOffRoadLevels() {
-    step(0.25);
-    click("Canvas/PrivacyPanel/Accept");
-    step(2.1);
-    ASSERT_EQ(scene(), "Menu");
-    click("Canvas/MainMenuPanel/Buttons/Play");
-    step(0.1);
-    closeTestAd();
-    click("Canvas/GaragePanel/NextButton");
-    step(0.1);
-    click("Canvas/MissionSelectionPanel/Modes/OffRoad");
-    step(0.1);
-    ASSERT_TRUE(active("Canvas/MissionSelectionPanel/OffRoadLevels"));
+    return sandboxRequests("AdMob", op);
   }
   // The player presses "Watch ad" of level 7 until a video plays (the network
   // fills its load a moment after the menu opened); false if none comes.

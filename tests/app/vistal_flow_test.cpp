@@ -20,37 +20,8 @@ const char* kLock7 = "Canvas/MissionSelectionPanel/OffRoadLevels/LevelList/Level
 
 class VistalFlow : public testing_support::DriverTest {
 protected:
-  json fullScreenAd() {
-    const json answer = send({{"cmd", "ads"}});
-    for (const auto& ad : answer["ads"])
-      if (ad["fullScreen"].get<bool>()) return ad;
-    return nullptr;
-  }
-  json adWithId(const json& id) {
-    const json answer = send({{"cmd", "ads"}});
-    for (const auto& ad : answer["ads"])
-      if (ad["id"] == id) return ad;
-    return nullptr;
-  }
   int requests(const std::string& network, const std::string& op) {
-    int n = 0;
-    const json answer = send({{"cmd", "sandbox"}});
-    for (const auto& r : answer["requests"]) n += r["network"] == network && r["op"] == op;
-    return n;
-  }
-  void toOffRoadLevels() {
-    step(0.25);
-    click("Canvas/PrivacyPanel/Accept");
-    step(2.1);
-    ASSERT_EQ(scene(), "Menu");
-    click("Canvas/MainMenuPanel/Buttons/Play");
-    step(0.1);
-    closeTestAd();
-    click("Canvas/GaragePanel/NextButton");
-    step(0.1);
-    click("Canvas/MissionSelectionPanel/Modes/OffRoad");
-    step(0.1);
-    ASSERT_TRUE(active("Canvas/MissionSelectionPanel/OffRoadLevels"));
+    return static_cast<int>(sandboxRequests(network, op).size());
   }
   // Presses "Watch ad" of level 7 until a video plays.
   json watchAdOfLevel7() {

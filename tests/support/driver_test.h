@@ -82,24 +82,38 @@ protected:
     }
     return true;
   }
+  // The full-screen test ad in front, or null.
+  nlohmann::json fullScreenAd() {
+    const nlohmann::json answer = send({{"cmd", "ads"}});
+    for (const auto& ad : answer["ads"])
+      if (ad["fullScreen"].get<bool>()) return ad;
+    return nullptr;
+  }
+  // Test ad `id` as the sandbox lists it, or null once it is gone.
+  nlohmann::json adWithId(const nlohmann::json& id) {
+    const nlohmann::json answer = send({{"cmd", "ads"}});
+    for (const auto& ad : answer["ads"])
+      if (ad["id"] == id) return ad;
+    return nullptr;
+  }
+  // What the game asked of one sandbox network so far, for one operation.
+  std::vector<nlohmann::json> sandboxRequests(const std::string& network, const std::string& op) {
+    std::vector<nlohmann::json> out;
+    const nlohmann::json answer = send({{"cmd", "sandbox"}});
+    for (const auto& r : answer["requests"])
+      if (r["network"] == network && r["op"] == op) out.push_back(r);
+    return out;
+  }
   // Every full-screen test ad in front, as a player ends them: waits (the game
   // stands still meanwhile) for each one's close button, then closes it. False
   // when none shows.
   bool closeTestAd() {
-    auto front = [&] {
-      const nlohmann::json answer = send({{"cmd", "ads"}});
-      for (const auto& ad : answer["ads"])
-        if (ad["fullScreen"].get<bool>()) return ad;
-      return nlohmann::json();
-    };
     bool closed = false;
-    for (nlohmann::json ad = front(); !ad.is_null(); ad = front()) {
+    for (nlohmann::json ad = fullScreenAd(); !ad.is_null(); ad = fullScreenAd()) {
       const auto id = ad["id"];
       auto closable = [&] {
-        const nlohmann::json answer = send({{"cmd", "ads"}});
-        for (const auto& a : answer["ads"])
-          if (a["id"] == id) return a["closable"].get<bool>();
-        return true;  // gone by itself
+        const nlohmann::json a = adWithId(id);
+        return a.is_null() || a["closable"].get<bool>();  // gone by itself, or ready
       };
       if (!stepUntil(closable, 30.0, 0.25)) return false;
       game->send({{"cmd", "ad"}, {"id", id}, {"action", "close"}});
@@ -107,6 +121,21 @@ protected:
       closed = true;
     }
     return closed;
+  }
+  // From the privacy question to the off-road levels, closing the menu's interstitial.
+  void toOffRoadLevels() {
+    step(0.25);
+    click("Canvas/PrivacyPanel/Accept");
+    step(2.1);
+    ASSERT_EQ(scene(), "Menu");
+    click("Canvas/MainMenuPanel/Buttons/Play");
+    step(0.1);
+    closeTestAd();
+    click("Canvas/GaragePanel/NextButton");
+    step(0.1);
+    click("Canvas/MissionSelectionPanel/Modes/OffRoad");
+    step(0.1);
+    ASSERT_TRUE(active("Canvas/MissionSelectionPanel/OffRoadLevels"));
   }
   // Loads "GamePlay" for a level and tractor, as the mission selection would.
   // As the mission selection starts it: the mode of the level too, or a city level
