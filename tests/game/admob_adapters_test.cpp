@@ -16,6 +16,7 @@
 #include "sdks/sandbox/sandbox.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
+#include "mediation_rig.h"
 
 using harvona::Orvane::OrvaneAdsData;
 using harvona::Orvane::OrvaneAdsMediation;
@@ -55,26 +56,11 @@ protected:
   // The controller on `world`, its consent set, started; the sandbox hosted there.
   OrvaneAdsMediation& start(TestWorld& world, NetworkType::Consent consent = NetworkType::Consent::Granted,
                             bool host = true) {
-    std::ofstream(dir.path() / "Ad Sequence.json") << kConfig;
-    world->resources.setRoot(dir.path());
-    if (host)
-      sb::Sandbox::instance().attach(world.world());
-    else
-      sb::Sandbox::instance().detach(world.world());
-    EXPECT_TRUE(world.loadText(R"({"objects": [{"name": "Ads", "components": [{"type": "Orvane.OrvaneAdsMediation"}]}]})"));
-    auto* m = OrvaneAdsMediation::Instance();
-    if (!m) throw std::runtime_error("no controller");
-    if (consent == NetworkType::Consent::Granted) m->GrantConsent();
-    if (consent == NetworkType::Consent::Revoked) m->RevokeConsent();
-    if (consent == NetworkType::Consent::Default) m->DefaultConsent();
-    m->Initialize();
-    return *m;
+    return mediation_rig::startMediation(world, dir.path(), kConfig, consent, host);
   }
   template <class T>
   T& adapter(int key) {
-    auto* a = dynamic_cast<T*>(NetworkInitialization::dictionaryNetworks().at(key).get());
-    if (!a) throw std::runtime_error("no AdMob adapter under " + std::to_string(key));
-    return *a;
+    return mediation_rig::adapterAt<T>(key);
   }
   AdmobInterstitial& interstitial() { return adapter<AdmobInterstitial>(0); }
   AdmobRewarded& rewarded() { return adapter<AdmobRewarded>(10); }

@@ -14,6 +14,7 @@
 #include "sdks/sandbox/sandbox.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
+#include "mediation_rig.h"
 
 using harvona::Orvane::OrvaneAdsMediation;
 using harvona::Orvane::Adpater::AudienceNetwork::AudienceNetworkBanner;
@@ -50,21 +51,11 @@ protected:
   ~AudienceNetwork() override { AdSequence::Unload(); }
 
   OrvaneAdsMediation& start(TestWorld& world) {
-    std::ofstream(dir.path() / "Ad Sequence.json") << kConfig;
-    world->resources.setRoot(dir.path());
-    sb::Sandbox::instance().attach(world.world());
-    EXPECT_TRUE(world.loadText(R"({"objects": [{"name": "Ads", "components": [{"type": "Orvane.OrvaneAdsMediation"}]}]})"));
-    auto* m = OrvaneAdsMediation::Instance();
-    if (!m) throw std::runtime_error("no controller");
-    m->GrantConsent();
-    m->Initialize();
-    return *m;
+    return mediation_rig::startMediation(world, dir.path(), kConfig, NetworkType::Consent::Granted);
   }
   template <class T>
   T& adapter(int key) {
-    auto* a = dynamic_cast<T*>(NetworkInitialization::dictionaryNetworks().at(key).get());
-    if (!a) throw std::runtime_error("no Audience Network adapter under " + std::to_string(key));
-    return *a;
+    return mediation_rig::adapterAt<T>(key);
   }
   std::vector<sb::AdRequestRecord> records(const std::string& op) {
     return sb::Sandbox::instance().requests().find(sdk::kNetwork, op);

@@ -15,6 +15,7 @@
 #include "sdks/sandbox/sandbox.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
+#include "mediation_rig.h"
 
 using harvona::Orvane::OrvaneAdsMediation;
 using harvona::Orvane::Adpater::VistalAds::VistalBanner;
@@ -60,23 +61,11 @@ protected:
 
   OrvaneAdsMediation& start(TestWorld& world, NetworkType::Consent consent = NetworkType::Consent::Default,
                             const std::string& config = kVistalOnly) {
-    std::ofstream(dir.path() / "Ad Sequence.json") << config;
-    world->resources.setRoot(dir.path());
-    sb::Sandbox::instance().attach(world.world());
-    EXPECT_TRUE(world.loadText(R"({"objects": [{"name": "Ads", "components": [{"type": "Orvane.OrvaneAdsMediation"}]}]})"));
-    auto* m = OrvaneAdsMediation::Instance();
-    if (!m) throw std::runtime_error("no controller");
-    if (consent == NetworkType::Consent::Granted) m->GrantConsent();
-    if (consent == NetworkType::Consent::Revoked) m->RevokeConsent();
-    if (consent == NetworkType::Consent::Default) m->DefaultConsent();
-    m->Initialize();
-    return *m;
+    return mediation_rig::startMediation(world, dir.path(), config, consent);
   }
   template <class T>
   T& adapter(int key) {
-    auto* a = dynamic_cast<T*>(NetworkInitialization::dictionaryNetworks().at(key).get());
-    if (!a) throw std::runtime_error("no Vistal adapter under " + std::to_string(key));
-    return *a;
+    return mediation_rig::adapterAt<T>(key);
   }
   VistalRewarded& rewarded() { return adapter<VistalRewarded>(11); }
   std::vector<sb::AdRequestRecord> records(const std::string& op, const std::string& network = "Vistal") {
