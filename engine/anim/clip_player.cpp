@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/core/guarded.h"
 #include "engine/core/log.h"
 #include "engine/ui/graphic.h"
 
@@ -157,11 +158,8 @@ void callEvent(SceneObject& object, const ClipEvent& event, std::string_view own
     return;
   }
   std::string error;
-  try {
-    error = callMethod(*target, event.method, event.arg);
-  } catch (const std::exception& e) {
-    error = e.what();
-  }
+  if (auto failure = failureOf([&] { error = callMethod(*target, event.method, event.arg); }))
+    error = failure->empty() ? "threw" : *failure;
   if (!error.empty()) logWarning(Module::Anim, where + error);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "engine/core/guarded.h"
 #include "engine/core/log.h"
 
 namespace hv {
@@ -156,11 +157,10 @@ std::shared_ptr<WebRequest> WebRequests::get(std::string_view url, float timeout
   w.thread = std::thread([&dispatcher, transport = transport_, op, url = op->url_, timeout,
                           cancel = op->cancel_, finished = w.finished] {
     WebResult r;
-    try {
-      r = transport(url, timeout, *cancel);
-    } catch (const std::exception& e) {
+    // A throw must not leave the thread: that would end the program.
+    if (auto failure = failureOf([&] { r = transport(url, timeout, *cancel); })) {
       r = WebResult{};
-      r.error = e.what();
+      r.error = failure->empty() ? "the request failed" : *failure;
     }
     if (cancel->load() && r.error.empty()) {
       r = WebResult{};

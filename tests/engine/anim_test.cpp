@@ -2,6 +2,8 @@
 // events, rewind, enabled flags, transitions, load errors and game time.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "engine/anim/animation.h"
 #include "engine/anim/animation_controller.h"
 #include "engine/content/json_scene_source.h"
@@ -23,6 +25,10 @@ public:
   void mark(const std::string& s) { note(s); }
   void count(int n) { note("n" + std::to_string(n)); }
   void scaleBy(float f) { note("f" + std::to_string(f)); }
+  void fail(const std::string& how) {
+    if (how == "error") throw std::runtime_error("recorder broke");
+    throw 7;
+  }
   void hide() {
     note("hide");
     object().setActive(false);
@@ -43,6 +49,7 @@ const hv::TypeInfo& AnimRecorder::staticType() {
                                        .method("Count", &AnimRecorder::count)
                                        .method("ScaleBy", &AnimRecorder::scaleBy)
                                        .method("Hide", &AnimRecorder::hide)
+                                       .method("Fail", &AnimRecorder::fail)
                                        .build();
   return info;
 }
@@ -209,6 +216,18 @@ TEST_F(AnimTest, AnEventNoComponentAnswersIsWarnedAndPlaybackGoesOn) {
   EXPECT_NE(log.warnings()[0].find("'NoSuchMethod'"), std::string::npos) << log.warnings()[0];
   EXPECT_NE(log.warnings()[0].find("'A'"), std::string::npos) << log.warnings()[0];
   EXPECT_NE(log.warnings()[1].find("string argument"), std::string::npos) << log.warnings()[1];
+}
+
+TEST_F(AnimTest, AnEventThatThrowsIsWarnedAndPlaybackGoesOn) {
+  hv::LogCapture log;
+  ASSERT_TRUE(load(R"([{"type": "AnimRecorder"}, {"type": "Animation", "clip": {"length": 1,
+      "events": [{"time": 0.1, "method": "Fail", "arg": "error"}, {"time": 0.2, "method": "Fail", "arg": "other"},
+                 {"time": 0.3, "method": "Mark", "arg": "ok"}]}}])"));
+  w.stepFrames(1, 0.5f);
+  EXPECT_EQ(rec().calls, (Calls{"ok"}));
+  ASSERT_EQ(log.warnings().size(), 2u);
+  EXPECT_NE(log.warnings()[0].find("'Fail' at 0.1 s: recorder broke"), std::string::npos) << log.warnings()[0];
+  EXPECT_NE(log.warnings()[1].find("'Fail' at 0.2 s: threw"), std::string::npos) << log.warnings()[1];
 }
 
 TEST_F(AnimTest, RewindPutsBackTheStartAndFiresEventsAgain) {

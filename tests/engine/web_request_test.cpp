@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -227,3 +229,26 @@ TEST(WebRequestLifetime, TestWorldsHaveNoNetwork) {
 }
 
 }  // namespace
+
+TEST_F(WebRequestTest, ATransportThatThrowsFailsTheRequestNotTheProgram) {
+  struct Cases {
+    const char* name;
+    std::function<void()> thrower;
+    std::string error;
+  };
+  const Cases cases[] = {
+      {"a standard exception", [] { throw std::runtime_error("socket table full"); }, "socket table full"},
+      {"anything else", [] { throw 42; }, "the request failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hv::WebRequests::of(w.world()).setTransport([&](const std::string&, float, const std::atomic<bool>&) {
+      c.thrower();
+      return hv::WebResult{true, 200, "", ""};
+    });
+    auto op = hv::WebRequest::get(w.world(), "http://127.0.0.1/", 1.0f);
+    finish(op);
+    EXPECT_FALSE(op->succeeded());
+    EXPECT_EQ(op->error(), c.error);
+  }
+}
