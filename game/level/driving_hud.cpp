@@ -62,8 +62,9 @@ void DrivingHud::watchLives() {
   const bool lost = livesSeen_ >= 0 && lives < livesSeen_;
   livesSeen_ = lives;
   if (!lost || !lifeLost) return;
-  // The last life has its own screen, "Out of lives": no note over it.
-  if (lives <= chain->count) {
+  // The last life has its own screen, "Out of lives": no note over it. A note
+  // given no time would never go.
+  if (lives <= chain->count || !(lifeLostSeconds > 0.0f)) {
     lifeLostLeft_ = 0.0f;
     lifeLost->setActive(false);
     return;
