@@ -127,13 +127,18 @@ TEST_F(DrivingHudFlow, TheFieldBarShowsTheWorkedShareInPerCent) {
   hold("W", true);
   ASSERT_TRUE(stepUntil([&] { return active("Canvas/HUD/FieldProgress"); }, 30.0));
   EXPECT_EQ(textOf(percent), "0%");
-  ASSERT_TRUE(stepUntil([&] { return worked() >= 3; }, 20.0));
+  // Read twice on the way across, each time as the field manager counts.
+  int before = 0;
+  for (double patches : {3.0, 8.0}) {
+    ASSERT_TRUE(stepUntil([&] { return worked() >= patches; }, 20.0)) << patches;
+    step(0.05);
+    const int expected = static_cast<int>(worked() * 100 / total());
+    EXPECT_GT(expected, before);
+    EXPECT_EQ(textOf(percent), std::to_string(expected) + "%");
+    EXPECT_TRUE(game->send({{"cmd", "drawn"}, {"text", std::to_string(expected) + "%"}}).value("ok", false));
+    before = expected;
+  }
   hold("W", false);
-  step(0.1);
-  const int expected = static_cast<int>(worked() * 100 / total());
-  ASSERT_GT(expected, 0);
-  EXPECT_EQ(textOf(percent), std::to_string(expected) + "%");
-  EXPECT_TRUE(game->send({{"cmd", "drawn"}, {"text", std::to_string(expected) + "%"}}).value("ok", false));
   expectCoversNoControl(kSpeedometer, 8);
 }
 
