@@ -93,8 +93,9 @@ SPEEDOMETER_POS = (-311, 392)
 
 
 def speedometer(canvas):
-    w, h = SPEEDOMETER_SIZE
-    return obj("Speedometer", [rect((1, 0), pos=SPEEDOMETER_POS, size=SPEEDOMETER_SIZE), image(READOUT, raycastTarget=False)], [
+    h = SPEEDOMETER_SIZE[1]
+    return obj("Speedometer", [rect((1, 0), pos=SPEEDOMETER_POS, size=SPEEDOMETER_SIZE),
+                               image(READOUT, raycastTarget=False)], [
         obj("Value", [rect((0, 1), pos=(60, -34), size=(104, 56)), text("0", HEADING, WHITE, align=5)]),
         obj("Unit", [rect((0, 0), pos=(60, 20), size=(104, 28)), text("km/h", CAPTION, CREAM, align=5)]),
         # The gear the throttle drives in, nearest the lever it follows.

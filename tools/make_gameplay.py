@@ -375,7 +375,7 @@ def driving_hud():
     canvas, the field's per cent on its bar, the life-lost note."""
     return {"type": "DrivingHud",
             "speedText": "DriveCanvas/Speedometer/Value", "gearText": "DriveCanvas/Speedometer/Gear/Letter",
-            "percentText": content_field.progress_bar_path("Canvas/HUD").rsplit("/", 1)[0] + "/Percent",
+            "percentText": "Canvas/HUD/FieldProgress/Percent",
             "lifeLost": "Canvas/HUD/LifeLost", "lifeLostText": "Canvas/HUD/LifeLost/Label",
             "lifeLostSeconds": 3.0}
 
