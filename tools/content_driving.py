@@ -15,13 +15,16 @@ path is ``canvas``:
   which the tractor's throttle follows) and ``P`` (always hidden).
 * ``Handbrake``: a plate with the handbrake icon, pressed and released into
   ``HANDBREAK``.
+* ``Speedometer``: a read-out left of the lever's letters, above the implement
+  buttons: the speed in whole km/h (``Value``, over ``Unit``) and the gear letter
+  (``Gear``), both written by the level's ``DrivingHud``.
 
 Colours and sizes follow docs/look.md.
 """
 import json
 
 from scene_dict import binding, obj
-from ui_look import CREAM, GOLD, HARVEST, HEADING, PLATE, image, inset, rect, text
+from ui_look import CAPTION, CREAM, GOLD, HARVEST, HEADING, PLATE, READOUT, WHITE, image, inset, rect, text
 
 FAINT = CREAM[:3] + [0.45]  # an end mark not selected; gold marks the selected gear, harvest the knob
 
@@ -84,8 +87,25 @@ def handbrake(canvas):
     ], [icon])
 
 
+SPEEDOMETER_SIZE = (184, 96)
+# Its right edge 16 left of the lever's letters, its bottom clear of the implement buttons.
+SPEEDOMETER_POS = (-311, 392)
+
+
+def speedometer(canvas):
+    h = SPEEDOMETER_SIZE[1]
+    return obj("Speedometer", [rect((1, 0), pos=SPEEDOMETER_POS, size=SPEEDOMETER_SIZE),
+                               image(READOUT, raycastTarget=False)], [
+        obj("Value", [rect((0, 1), pos=(60, -34), size=(104, 56)), text("0", HEADING, WHITE, align=5)]),
+        obj("Unit", [rect((0, 0), pos=(60, 20), size=(104, 28)), text("km/h", CAPTION, CREAM, align=5)]),
+        # The gear the throttle drives in, nearest the lever it follows.
+        obj("Gear", [rect((1, 0.5), pos=(-36, 0), size=(56, h - 16)), image(PLATE, raycastTarget=False)], [
+            obj("Letter", [rect(size=(56, 60)), text("D", HEADING, GOLD)])]),
+    ])
+
+
 def hud(canvas):
-    return [steer_switch(canvas), gear_lever(canvas), handbrake(canvas)]
+    return [steer_switch(canvas), gear_lever(canvas), handbrake(canvas), speedometer(canvas)]
 
 
 if __name__ == "__main__":

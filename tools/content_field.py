@@ -19,7 +19,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import generated  # noqa: E402
 from scene_dict import binding, obj, vec  # noqa: E402
-from ui_look import BODY, HARVEST, INK, READOUT, WHITE, full_rect, image, rect, text  # noqa: E402
+from ui_look import BODY, HARVEST, INK, READOUT, WHITE, full_rect, image, rect, stretched, text  # noqa: E402
 
 ROOT = generated.ROOT
 EXAMPLE_NAME = "FieldGrid10x10"
@@ -180,9 +180,12 @@ def crop_area(name, position, size):
 def progress_panel(name="FieldProgress", pos=(0, -70), size=(420, 40)):
     """The progress panel, hidden until a crop area shows it; its child "Bar" is
     the field manager's pBar (see progress_bar_path)."""
+    inner = stretched(size=(-32, 0))  # 16 in from either end of the bar
     return obj(name, [rect((0.5, 1), pos=pos, size=size), image(READOUT)], [
         obj("Bar", [full_rect(), image([0.35, 0.75, 0.2, 1], filled=True, fillMethod=0, fillAmount=0.0)]),
-        obj("Label", [full_rect(), text("Field", 26, WHITE)]),
+        obj("Label", [inner, text("Field", 26, WHITE, align=3)]),
+        # The worked share in whole per cent, written by the level's DrivingHud.
+        obj("Percent", [inner, text("0%", 26, WHITE, align=5)]),
     ], active=False)
 
 

@@ -25,7 +25,7 @@ import content_traffic  # noqa: E402
 import content_transport  # noqa: E402
 from generated import ROOT, write_or_check  # noqa: E402
 from ui_look import (BODY, BRICK, CREAM, DISPLAY, FIELD, GOLD, HARVEST, HEADING, INK,  # noqa: E402
-                     INK_SOFT, LABEL, PANEL, PLATE, SCRIM, SKY, TRACK, full_rect, image, rect, text)
+                     INK_SOFT, LABEL, PANEL, PLATE, READOUT, SCRIM, SKY, TRACK, WHITE, full_rect, image, rect, text)
 
 OUT = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
 
@@ -346,7 +346,11 @@ def hud():
         hearts.append(obj("Heart%d" % i, [rect((0, 1), pos=(64 + 64 * i, -76), size=(56, 56)),
                                           image(PLATE, sprite="sprites/heart", raycastTarget=False)],
                           [red], active=False))
-    return obj("HUD", [full_rect()], [
+    # The life-lost note: under the parking panel, clear of the radar and Reset.
+    # Its text is the longest it gets, so the look's measure holds for all.
+    life_lost = obj("LifeLost", [rect((0.5, 1), pos=(0, -250), size=(680, 60)), image(READOUT, raycastTarget=False)],
+                    [obj("Label", [full_rect(), text(LIFE_LOST_LONGEST, BODY, WHITE)])], active=False)
+    return obj("HUD", [full_rect(), driving_hud()], [
         obj("Hearts", [full_rect()], hearts),
     ] + [
         # One per tractor: each tractor's own respawn shows and serves its own button.
@@ -358,7 +362,22 @@ def hud():
                   glyph="pause", layout="icon"),
         content_field.progress_panel(),
         content_field.implement_buttons("Canvas/HUD", ["Tractors/Tractor%d/Implement" % t for t in range(TRACTORS)]),
+        life_lost,
     ])
+
+
+# Five lives at most, so four are left after the first loss.
+LIFE_LOST_LONGEST = "Back to the last checkpoint \u2014 4 lives left"
+
+
+def driving_hud():
+    """The read-outs game/level/driving_hud.h writes: speed and gear on the driving
+    canvas, the field's per cent on its bar, the life-lost note."""
+    return {"type": "DrivingHud",
+            "speedText": "DriveCanvas/Speedometer/Value", "gearText": "DriveCanvas/Speedometer/Gear/Letter",
+            "percentText": "Canvas/HUD/FieldProgress/Percent",
+            "lifeLost": "Canvas/HUD/LifeLost", "lifeLostText": "Canvas/HUD/LifeLost/Label",
+            "lifeLostSeconds": 3.0}
 
 
 def dialog(name, title, buttons, extra=None):

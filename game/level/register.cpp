@@ -4,6 +4,7 @@
 #include "game/level/checkpoints.h"
 #include "game/level/direction_arrow.h"
 #include "game/level/driving_controls.h"
+#include "game/level/driving_hud.h"
 #include "game/level/field_work.h"
 #include "game/level/minimap/minimap.h"
 #include "game/level/parking.h"
@@ -26,6 +27,7 @@ void registerLevelTypes() {
   r.add(ChangeControls::staticType());
   r.add(GearSlider::staticType());
   r.add(HANDBREAK::staticType());
+  r.add(DrivingHud::staticType());
   hv::Statics::global().addInt("ChangeControls.controlType", &ChangeControls::controlType);
   // Field work
   r.add(Manager::staticType());
