@@ -25,7 +25,8 @@ import content_traffic  # noqa: E402
 import content_transport  # noqa: E402
 from generated import ROOT, write_or_check  # noqa: E402
 from ui_look import (BODY, BRICK, CREAM, DISPLAY, FIELD, GOLD, HARVEST, HEADING, INK,  # noqa: E402
-                     INK_SOFT, LABEL, PANEL, PLATE, SCRIM, SKY, TRACK, full_rect, image, rect, text)
+                     INK_SOFT, LABEL, PANEL, PLATE, SCRIM, SKY, TRACK, full_rect, image, inset, rect, stretched,
+                     text)
 
 OUT = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
 
@@ -477,6 +478,31 @@ def dialogs():
     ]
 
 
+# The first-time hints, in the order of game/level/hints.h's Hint; listed in docs/hints.md.
+HINT_TEXTS = [
+    "Walk to the tractor with the stick",
+    "Tap Get in to climb into the cab",
+    "Back onto the trolley to couple it",
+    "Lower the implement and cover the field",
+    "Park in the bay until the bar fills",
+    "Follow the arrow to the next checkpoint",
+]
+
+
+def hints():
+    """One line at a time at the top, under the work's read-outs and clear of the
+    radar, the corner buttons and the controls; it lets every press through."""
+    here = "Canvas/Hints"
+    card = obj("Card", [rect((0.5, 1), pos=(0, -236), size=(720, 76)), image(PANEL, raycastTarget=False)], [
+        obj("Accent", [stretched((0, 0), (0, 1), size=(12, 0)), image(HARVEST, raycastTarget=False)]),
+        obj("Label", [inset(12), text("", BODY, INK)]),
+    ], active=False)
+    return obj("Hints", [full_rect(), {"type": "Hints", "panel": here + "/Card", "label": here + "/Card/Label",
+                                       "texts": HINT_TEXTS, "objective": "Canvas/Objective",
+                                       "fieldPanel": PROGRESS_BAR.rsplit("/", 1)[0],
+                                       "implement": "Canvas/HUD/ImplementButtons"}], [card])
+
+
 def canvas():
     objective = obj("Objective", [rect((0.5, 0.5), size=(900, 420)), image(PANEL)], [
         obj("Heading", [rect((0.5, 0.5), pos=(0, 150), size=(800, 70)), text("Objective", HEADING, INK)]),
@@ -503,7 +529,7 @@ def canvas():
                     image(HARVEST, filled=True, fillAmount=0.0)]),
     ], active=False)
     return obj("Canvas", [{"type": "Canvas"}, full_rect()],
-               [fade, hud(), content_transport.parking_panel(), obj("FarmerControls", [full_rect()], [
+               [fade, hud(), content_transport.parking_panel(), hints(), obj("FarmerControls", [full_rect()], [
         obj("Stick", [rect((0, 0), pos=(200, 200), size=(260, 260)), image([1, 1, 1, 0.8], sprite="sprites/joystick"),
                       {"type": "TouchStick"}])]), door, objective] + dialogs() + [dim, loading])
 

@@ -5,6 +5,7 @@
 #include "game/level/direction_arrow.h"
 #include "game/level/driving_controls.h"
 #include "game/level/field_work.h"
+#include "game/level/hints.h"
 #include "game/level/minimap/minimap.h"
 #include "game/level/parking.h"
 #include "game/level/scenery.h"
@@ -32,6 +33,8 @@ void registerLevelTypes() {
   r.add(PatchTrigger::staticType());
   r.add(FieldAreaProgress::staticType());
   r.add(BtnsController::staticType());
+  // First-time hints
+  r.add(Hints::staticType());
   // Minimap
   r.add(MapCanvasController::staticType());
   r.add(InnerMap::staticType());
