@@ -25,8 +25,8 @@ import content_traffic  # noqa: E402
 import content_transport  # noqa: E402
 from generated import ROOT, write_or_check  # noqa: E402
 from ui_look import (BODY, BRICK, CREAM, DISPLAY, FIELD, GOLD, HARVEST, HEADING, INK,  # noqa: E402
-                     INK_SOFT, LABEL, PANEL, PLATE, SCRIM, SKY, TRACK, full_rect, image, inset, rect, stretched,
-                     text)
+                     INK_SOFT, LABEL, PANEL, PLATE, READOUT, SCRIM, SKY, TRACK, WHITE, full_rect, image, inset,
+                     rect, stretched, text)
 
 OUT = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
 
@@ -491,11 +491,13 @@ HINT_TEXTS = [
 
 def hints():
     """One line at a time at the top, under the work's read-outs and clear of the
-    radar, the corner buttons and the controls; it lets every press through."""
+    radar, the corner buttons and the controls; it lets every press through, and
+    the scene (the tractor ahead of the farmer) shows through it."""
     here = "Canvas/Hints"
-    card = obj("Card", [rect((0.5, 1), pos=(0, -236), size=(720, 76)), image(PANEL, raycastTarget=False)], [
-        obj("Accent", [stretched((0, 0), (0, 1), size=(12, 0)), image(HARVEST, raycastTarget=False)]),
-        obj("Label", [inset(12), text("", BODY, INK)]),
+    card = obj("Card", [rect((0.5, 1), pos=(0, -232), size=(720, 68)), image(READOUT, raycastTarget=False)], [
+        obj("Accent", [dict(stretched((0, 0), (0, 1), size=(10, 0)), anchoredPosition=[5, 0]),
+                        image(HARVEST, raycastTarget=False)]),
+        obj("Label", [inset(10), text("", BODY, WHITE)]),
     ], active=False)
     return obj("Hints", [full_rect(), {"type": "Hints", "panel": here + "/Card", "label": here + "/Card/Label",
                                        "texts": HINT_TEXTS, "objective": "Canvas/Objective",

@@ -95,7 +95,6 @@ HintSituation Hints::situation() const {
   const Manager* field = Manager::instance();
   s.fieldStarted = (implement && implement->machineDownStatus) || (field && field->patchesDone > 0.0f);
   s.bayNear = bay_ && bay_->object().activeInHierarchy() && within(vehicle, &bay_->object(), nearBay);
-  s.inBay = bay_ && bay_->parkFlag;
   s.parked = bay_ && bay_->lvlCompleteFlag;
   const forReSpawn* route = forReSpawn::instance();
   s.checkpointPassed = route && route->arrowCount > 0;
@@ -128,8 +127,8 @@ void Hints::onUpdate() {
   const HintSituation s = situation();
   const bool hidden = blocked();
   if (current_ >= 0) {
-    // The park hint stays while the bar fills: it goes with the win.
-    const bool parking = current_ == static_cast<int>(Hint::Park) && s.inBay;
+    // Slow to the bay, then the bar's time: near it the park hint waits for the win.
+    const bool parking = current_ == static_cast<int>(Hint::Park) && s.bayNear;
     if (!hidden && !parking) shownFor_ += world().time.deltaTime;
     if (hintDone(static_cast<Hint>(current_), s) || shownFor_ >= showFor) end();
   }

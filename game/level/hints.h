@@ -32,7 +32,6 @@ struct HintSituation {
   bool onField = false;           // the field's progress bar shows
   bool fieldStarted = false;      // the implement is down or a patch is worked
   bool bayNear = false;           // the parking bay within reach
-  bool inBay = false;             // the bay's time runs
   bool parked = false;            // the bay has reported the win
   bool checkpointPassed = false;  // the route index has moved on
 };

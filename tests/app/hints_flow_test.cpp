@@ -216,14 +216,13 @@ TEST_F(HintsFlow, TheFirstHaulTeachesCouplingAndParking) {
   set("Tractors/Tractor0", "CarController", "steer", 0.0);
   ASSERT_TRUE(parkHint);
   ASSERT_TRUE(active("Canvas/ParkingPanel")) << "never reached the bay";
-  hold("S", true);
   // The bay needs 6 s: the hint has stayed longer than an idle one would, for the win.
-  ASSERT_TRUE(stepUntil([&] { return get("Levels/Level4/ParkingBay", "Parking", "time").get<double>() > 5.0; }, 20.0));
+  ASSERT_TRUE(stepUntil([&] { return get("Levels/Level4/ParkingBay", "Parking", "time").get<double>() > 5.0; }, 20.0))
+      << "rolled out of the bay to " << position("Tractors/Tractor0");
   EXPECT_GT(send({{"cmd", "scene"}})["time"].get<double>() - parkHintAt, 7.5);
   EXPECT_TRUE(textShows(kPark));
   ASSERT_TRUE(stepUntil([&] { return get("Levels/Level4/ParkingBay", "Parking", "lvlCompleteFlag").get<bool>(); }, 5.0));
   step(0.05);
-  hold("S", false);
   EXPECT_EQ(showing(), "");
   EXPECT_FALSE(textShows(kPark));
 }
