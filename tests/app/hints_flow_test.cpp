@@ -139,6 +139,15 @@ TEST_F(HintsFlow, TheFirstFieldLevelTeachesEachStepOnceAndEachGoesWhenDone) {
 TEST_F(HintsFlow, AHintNotActedOnGoesAfterAFewSecondsAndStaysGoneInTheNextRun) {
   startLevel(0, 0);
   ASSERT_TRUE(waitForText(kWalk, 2.0));
+  // Paused, the card goes with the clock; on resume it is back with its time left.
+  send({{"cmd", "key"}, {"key", "Escape"}});
+  step(0.1);
+  ASSERT_TRUE(active("Canvas/PauseDialog"));
+  EXPECT_FALSE(active(kCard));
+  step(10.0);
+  click("Canvas/PauseDialog/Resume");
+  step(0.1);
+  EXPECT_TRUE(textShows(kWalk));
   step(7.5);  // the farmer stands still
   EXPECT_FALSE(textShows(kWalk));
   EXPECT_FALSE(active(kCard));
