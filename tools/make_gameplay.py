@@ -482,7 +482,7 @@ def dialogs():
 HINT_TEXTS = [
     "Walk to the tractor with the stick",
     "Tap Get in to climb into the cab",
-    "Back onto the trolley to couple it",
+    "Shift to R and back onto the trolley",
     "Lower the implement and cover the field",
     "Park in the bay until the bar fills",
     "Follow the arrow to the next checkpoint",

@@ -19,7 +19,7 @@ const char* kWalk = "Walk to the tractor with the stick";
 const char* kGetIn = "Tap Get in to climb into the cab";
 const char* kArrow = "Follow the arrow to the next checkpoint";
 const char* kField = "Lower the implement and cover the field";
-const char* kCouple = "Back onto the trolley to couple it";
+const char* kCouple = "Shift to R and back onto the trolley";
 const char* kPark = "Park in the bay until the bar fills";
 
 // Controls that are no Button but take the finger all the same.
