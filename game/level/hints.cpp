@@ -13,6 +13,20 @@
 
 namespace harvona {
 
+struct Hints::Situation {
+  bool onFoot = false;            // the farmer walks; no entry under way
+  bool atDoor = false;            // the get-in button shows
+  bool entering = false;          // the entry has begun or ended
+  bool driving = false;           // seated, the objective confirmed, the clock running
+  bool trolleyNear = false;       // a waiting trolley within reach
+  bool coupled = false;           // no trolley waits any more
+  bool onField = false;           // the field's progress bar shows
+  bool fieldStarted = false;      // the implement is down or a patch is worked
+  bool bayNear = false;           // the parking bay within reach
+  bool parked = false;            // the bay has reported the win
+  bool checkpointPassed = false;  // the route index has moved on
+};
+
 namespace {
 
 constexpr const char* kAttachTag = "AttachTrigger";
@@ -23,6 +37,31 @@ bool within(const hv::SceneObject* a, const hv::SceneObject* b, float metres) {
   if (!a || !b) return false;
   const glm::vec3 d = a->transform().position() - b->transform().position();
   return glm::dot(d, d) <= metres * metres;
+}
+
+// Its moment has come / the player has done what it says.
+bool hintDue(Hint hint, const Hints::Situation& s) {
+  switch (hint) {
+    case Hint::Walk: return s.onFoot && !s.atDoor;
+    case Hint::GetIn: return s.atDoor && !s.entering;
+    case Hint::Couple: return s.driving && s.trolleyNear;
+    case Hint::Field: return s.driving && s.onField;
+    case Hint::Park: return s.driving && s.bayNear;
+    case Hint::Arrow: return s.driving && !s.checkpointPassed;
+  }
+  return false;
+}
+
+bool hintDone(Hint hint, const Hints::Situation& s) {
+  switch (hint) {
+    case Hint::Walk: return s.atDoor || s.entering;
+    case Hint::GetIn: return s.entering;
+    case Hint::Couple: return s.coupled;
+    case Hint::Field: return s.fieldStarted;
+    case Hint::Park: return s.parked;
+    case Hint::Arrow: return s.checkpointPassed;
+  }
+  return true;
 }
 
 }  // namespace
@@ -37,30 +76,6 @@ const char* hintKey(Hint hint) {
     case Hint::Arrow: return keys::kHintArrow;
   }
   return keys::kHintWalk;
-}
-
-bool hintDue(Hint hint, const HintSituation& s) {
-  switch (hint) {
-    case Hint::Walk: return s.onFoot && !s.atDoor;
-    case Hint::GetIn: return s.atDoor && !s.entering;
-    case Hint::Couple: return s.driving && s.trolleyNear;
-    case Hint::Field: return s.driving && s.onField;
-    case Hint::Park: return s.driving && s.bayNear;
-    case Hint::Arrow: return s.driving && !s.checkpointPassed;
-  }
-  return false;
-}
-
-bool hintDone(Hint hint, const HintSituation& s) {
-  switch (hint) {
-    case Hint::Walk: return s.atDoor || s.entering;
-    case Hint::GetIn: return s.entering;
-    case Hint::Couple: return s.coupled;
-    case Hint::Field: return s.fieldStarted;
-    case Hint::Park: return s.parked;
-    case Hint::Arrow: return s.checkpointPassed;
-  }
-  return true;
 }
 
 void Hints::onStart() {
@@ -78,8 +93,8 @@ hv::SceneObject* Hints::tractor() const {
   return entry ? tractorElement(entry->tractorArr, entry->num, "TractorEntry.tractorArr") : nullptr;
 }
 
-HintSituation Hints::situation() const {
-  HintSituation s;
+Hints::Situation Hints::situation() const {
+  Situation s;
   const TractorEntry* entry = TractorEntry::instance();
   if (!entry) return s;
   s.entering = entry->seated() || shows(entry->dimAnim.get()) || !shows(entry->farmer.get());
@@ -124,7 +139,7 @@ void Hints::end() {
 }
 
 void Hints::onUpdate() {
-  const HintSituation s = situation();
+  const Hints::Situation s = situation();
   const bool hidden = blocked();
   if (current_ >= 0) {
     // Slow to the bay, then the bar's time: near it the park hint waits for the win.

@@ -21,25 +21,6 @@ inline constexpr int kHintCount = 6;
 // The preference that says the hint has shown.
 const char* hintKey(Hint hint);
 
-// What the level shows of the player's progress this frame, as the hints read it.
-struct HintSituation {
-  bool onFoot = false;            // the farmer walks; no entry under way
-  bool atDoor = false;            // the get-in button shows
-  bool entering = false;          // the entry has begun or ended
-  bool driving = false;           // seated, the objective confirmed, the clock running
-  bool trolleyNear = false;       // a waiting trolley within reach
-  bool coupled = false;           // no trolley waits any more
-  bool onField = false;           // the field's progress bar shows
-  bool fieldStarted = false;      // the implement is down or a patch is worked
-  bool bayNear = false;           // the parking bay within reach
-  bool parked = false;            // the bay has reported the win
-  bool checkpointPassed = false;  // the route index has moved on
-};
-
-// Its moment has come / the player has done what it says.
-bool hintDue(Hint hint, const HintSituation& s);
-bool hintDone(Hint hint, const HintSituation& s);
-
 // On an object of the level's canvas; `panel` is the card, hidden while no hint shows.
 class Hints : public hv::Component {
   HV_TYPE(Hints, hv::Component)
@@ -50,16 +31,19 @@ public:
   hv::Ref<hv::SceneObject> objective;   // no hint over it
   hv::Ref<hv::SceneObject> fieldPanel;  // the field's progress panel
   hv::Ref<BtnsController> implement;
-  float showFor = 7.0f;      // seconds of game time a hint stays when not done
-  float nearTrolley = 14.0f; // metres from the tractor
+  float showFor = 7.0f;       // seconds of game time a hint stays when not done
+  float nearTrolley = 14.0f;  // metres from the tractor
   float nearBay = 30.0f;
-  std::string showing;       // the key of the hint on the card; empty when none
+  std::string showing;        // the key of the hint on the card; empty when none
+
+  // What the hints read of the level in one frame.
+  struct Situation;
 
   void onStart() override;
   void onUpdate() override;
 
 private:
-  HintSituation situation() const;
+  Situation situation() const;
   bool blocked() const;
   void show(Hint hint);
   void end();
