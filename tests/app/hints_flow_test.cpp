@@ -46,6 +46,11 @@ protected:
   bool waitForText(const std::string& text, double limit) {
     return stepUntil([&] { return textShows(text); }, limit);
   }
+  // A finger on what the frame shows of `path`.
+  void tapDrawn(const std::string& path) {
+    const json at = send({{"cmd", "drawn"}, {"path", path}});
+    ASSERT_TRUE(send({{"cmd", "tap"}, {"x", at["x"]}, {"y", at["y"]}})["handled"].get<bool>()) << path;
+  }
   void markShown(const char* key) {
     send({{"cmd", "setpref"}, {"key", key}, {"type", "int"}, {"value", 1}});
   }
@@ -100,8 +105,7 @@ TEST_F(HintsFlow, TheFirstFieldLevelTeachesEachStepOnceAndEachGoesWhenDone) {
   EXPECT_EQ(pref("hint_get_in"), 1);
   expectClearOfControls(kGetIn);
 
-  const json door = send({{"cmd", "drawn"}, {"path", "Canvas/DoorButton"}});
-  ASSERT_TRUE(send({{"cmd", "tap"}, {"x", door["x"]}, {"y", door["y"]}})["handled"].get<bool>());
+  tapDrawn("Canvas/DoorButton");
   step(0.05);
   EXPECT_FALSE(active(kCard));
   // Nothing over the objective while it is read.
@@ -126,7 +130,7 @@ TEST_F(HintsFlow, TheFirstFieldLevelTeachesEachStepOnceAndEachGoesWhenDone) {
   EXPECT_EQ(pref("hint_field"), 1);
   expectClearOfControls(kField);
 
-  click("Canvas/HUD/ImplementButtons/BtnDown");
+  tapDrawn("Canvas/HUD/ImplementButtons/BtnDown");
   step(0.05);
   EXPECT_FALSE(textShows(kField));
   EXPECT_FALSE(active(kCard));
