@@ -25,7 +25,8 @@ import content_traffic  # noqa: E402
 import content_transport  # noqa: E402
 from generated import ROOT, write_or_check  # noqa: E402
 from ui_look import (BODY, BRICK, CREAM, DISPLAY, FIELD, GOLD, HARVEST, HEADING, INK,  # noqa: E402
-                     INK_SOFT, LABEL, PANEL, PLATE, READOUT, SCRIM, SKY, TRACK, WHITE, full_rect, image, rect, text)
+                     INK_SOFT, LABEL, PANEL, PLATE, READOUT, SCRIM, SKY, TRACK, WHITE, full_rect, image, inset,
+                     rect, stretched, text)
 
 OUT = os.path.join(ROOT, "content", "scenes", "GamePlay.json")
 
@@ -348,7 +349,7 @@ def hud():
                           [red], active=False))
     # The life-lost note: under the parking panel, clear of the radar and Reset.
     # Its text is the longest it gets, so the look's measure holds for all.
-    life_lost = obj("LifeLost", [rect((0.5, 1), pos=(0, -250), size=(680, 60)), image(READOUT, raycastTarget=False)],
+    life_lost = obj("LifeLost", [rect((0.5, 1), pos=(0, -318), size=(680, 60)), image(READOUT, raycastTarget=False)],
                     [obj("Label", [full_rect(), text(LIFE_LOST_LONGEST, BODY, WHITE)])], active=False)
     return obj("HUD", [full_rect(), driving_hud()], [
         obj("Hearts", [full_rect()], hearts),
@@ -496,6 +497,33 @@ def dialogs():
     ]
 
 
+# The first-time hints, in the order of game/level/hints.h's Hint; listed in docs/hints.md.
+HINT_TEXTS = [
+    "Walk to the tractor with the stick",
+    "Tap Get in to climb into the cab",
+    "Shift to R and back onto the trolley",
+    "Lower the implement and cover the field",
+    "Park in the bay until the bar fills",
+    "Follow the arrow to the next checkpoint",
+]
+
+
+def hints():
+    """One line at a time at the top, under the work's read-outs and clear of the
+    radar, the corner buttons and the controls; it lets every press through, and
+    the scene (the tractor ahead of the farmer) shows through it."""
+    here = "Canvas/Hints"
+    card = obj("Card", [rect((0.5, 1), pos=(0, -232), size=(720, 68)), image(READOUT, raycastTarget=False)], [
+        obj("Accent", [dict(stretched((0, 0), (0, 1), size=(10, 0)), anchoredPosition=[5, 0]),
+                        image(HARVEST, raycastTarget=False)]),
+        obj("Label", [inset(10), text("", BODY, WHITE)]),
+    ], active=False)
+    return obj("Hints", [full_rect(), {"type": "Hints", "panel": here + "/Card", "label": here + "/Card/Label",
+                                       "texts": HINT_TEXTS, "objective": "Canvas/Objective",
+                                       "fieldPanel": PROGRESS_BAR.rsplit("/", 1)[0],
+                                       "implement": "Canvas/HUD/ImplementButtons"}], [card])
+
+
 def canvas():
     objective = obj("Objective", [rect((0.5, 0.5), size=(900, 420)), image(PANEL)], [
         obj("Heading", [rect((0.5, 0.5), pos=(0, 150), size=(800, 70)), text("Objective", HEADING, INK)]),
@@ -522,7 +550,7 @@ def canvas():
                     image(HARVEST, filled=True, fillAmount=0.0)]),
     ], active=False)
     return obj("Canvas", [{"type": "Canvas"}, full_rect()],
-               [fade, hud(), content_transport.parking_panel(), obj("FarmerControls", [full_rect()], [
+               [fade, hud(), content_transport.parking_panel(), hints(), obj("FarmerControls", [full_rect()], [
         obj("Stick", [rect((0, 0), pos=(200, 200), size=(260, 260)), image([1, 1, 1, 0.8], sprite="sprites/joystick"),
                       {"type": "TouchStick"}])]), door, objective] + dialogs() + [dim, loading])
 

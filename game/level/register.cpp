@@ -6,6 +6,7 @@
 #include "game/level/driving_controls.h"
 #include "game/level/driving_hud.h"
 #include "game/level/field_work.h"
+#include "game/level/hints.h"
 #include "game/level/minimap/minimap.h"
 #include "game/level/parking.h"
 #include "game/level/scenery.h"
@@ -34,6 +35,8 @@ void registerLevelTypes() {
   r.add(PatchTrigger::staticType());
   r.add(FieldAreaProgress::staticType());
   r.add(BtnsController::staticType());
+  // First-time hints
+  r.add(Hints::staticType());
   // Minimap
   r.add(MapCanvasController::staticType());
   r.add(InnerMap::staticType());

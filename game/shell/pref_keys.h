@@ -15,6 +15,13 @@ inline constexpr const char* kOffroadOn = "offroad_on";
 inline constexpr const char* kTutorialOffroad = "tut";
 inline constexpr const char* kTutorialCity = "tut1";
 inline constexpr const char* kGameRated = "GameRated";
+// First-time hints, int: 1 once the hint has shown (never shown again).
+inline constexpr const char* kHintWalk = "hint_walk";
+inline constexpr const char* kHintGetIn = "hint_get_in";
+inline constexpr const char* kHintArrow = "hint_arrow";
+inline constexpr const char* kHintField = "hint_field";
+inline constexpr const char* kHintCouple = "hint_couple";
+inline constexpr const char* kHintPark = "hint_park";
 
 inline constexpr int kLevelCount = 25;        // 0..14 off-road, 15..24 city
 inline constexpr int kFirstCityLevel = 15;

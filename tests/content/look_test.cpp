@@ -17,6 +17,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_rect.h"
+#include "game/level/hints.h"
 #include "game/level/ui_script.h"
 #include "support/test_world.h"
 
@@ -177,6 +178,26 @@ TEST_F(Look, EveryObjectiveFitsTheObjectiveBox) {
   ASSERT_FALSE(ui->objTextArray.empty());
   for (const std::string& goal : ui->objTextArray)
     EXPECT_EQ(misfit(goal, ui->objText->fontSize, rect->screenRect(kScreen)), "");
+}
+
+// The hints are set into one card at run time: one for each, each on one line of it.
+TEST_F(Look, EveryHintFitsItsCardOnOneLine) {
+  auto scene = build("GamePlay");
+  ASSERT_TRUE(scene);
+  harvona::Hints* hints = nullptr;
+  for (auto& r : scene->roots)
+    if (!hints) hints = r->getComponentInChildren<harvona::Hints>(true);
+  ASSERT_TRUE(hints && hints->label);
+  auto* rect = hints->label->object().getComponent<hv::UiRect>();
+  ASSERT_TRUE(rect);
+  ASSERT_EQ(hints->texts.size(), static_cast<size_t>(harvona::kHintCount));
+  const hv::Rect box = rect->screenRect(kScreen);
+  // The card holds one line only, so a hint that fits it does not wrap.
+  EXPECT_LT(box.h + 2, 2 * TTF_FontLineSkip(fonts.get(hints->label->fontSize)));
+  for (const std::string& hint : hints->texts) {
+    EXPECT_FALSE(hint.empty());
+    EXPECT_EQ(misfit(hint, hints->label->fontSize, box), "");
+  }
 }
 
 TEST_F(Look, EverySpriteIsAResource) {
