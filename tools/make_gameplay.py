@@ -14,6 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_camera  # noqa: E402
 import content_driving  # noqa: E402
 import content_field  # noqa: E402
 import content_minimap  # noqa: E402
@@ -316,6 +317,7 @@ def tractor(t):
             position=[-1.8, -0.8, 0]),                                                  # 7
         content_transport.hitch(),                                                      # 8
         content_models.tractor_model(t),                                                # 9: the look
+        obj("CabView", position=content_models.cab_eye(t)),                             # 10: the cab view's eye
     ]
     base = "Tractors/Tractor%d/" % t
     comps = [
@@ -545,7 +547,7 @@ def drive_canvas():
     return obj("DriveCanvas", [{"type": "Canvas"}, full_rect(),
                                {"type": "DrivingCanvas", "steerButtons": "DriveCanvas/SteerButtons",
                                 "steeringWheel": "DriveCanvas/SteeringWheel"}],
-               [steer, wheel] + kids, active=False)
+               [content_camera.drag_area(), steer, wheel] + kids + [content_camera.view_switch()], active=False)
 
 
 def controller():
@@ -642,7 +644,8 @@ def scene():
         obj("WalkingGuide"),
         obj("FarmerCamera", [{"type": "FollowCamera", "target": "Farmer"}, {"type": "Camera"}]),
         # Far enough back to see the implement behind the tractor.
-        obj("DriveCamera", [{"type": "DrivingCamera", "distance": 9.5, "height": 3.8, "lookHeight": 0.8},
+        obj("DriveCamera", [{"type": "DrivingCamera", "distance": 9.5, "height": 3.8, "lookHeight": 0.8,
+                             "viewPref": "CameraView"},
                             {"type": "Camera"}], active=False),
         drive_canvas(),
         arrow,
