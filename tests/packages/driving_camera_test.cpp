@@ -243,6 +243,17 @@ TEST_F(VehicleTest, ADragOnTheSceneTurnsTheChaseViewButNotOneThatStartsOnAButton
   ui.pointerUp(pedal - glm::vec2(400, 0), 0);
   EXPECT_EQ(cam.orbit, 0.0f);
 
+  // One finger holds the pedal while another looks round.
+  ui.pointerDown(pedal, 0);
+  ui.pointerDown({400, 360}, 1);
+  ui.pointerMove({400 + width / 8, 360}, 1);
+  EXPECT_NEAR(cam.orbit, perPixel * width / 8, 1e-3f);
+  EXPECT_EQ(ui.pressed(0), rig.button->getComponent<hv::Button>());
+  ui.pointerUp({400 + width / 8, 360}, 1);
+  ui.pointerUp(pedal, 0);
+  seconds(w, cam.orbitHold + 4.0f);
+  EXPECT_EQ(cam.orbit, 0.0f);
+
   // Hidden mid-drag (the farmer gets out), the area lets go and the view eases back.
   ui.pointerDown({400, 360}, 0);
   ui.pointerMove({600, 360}, 0);
