@@ -119,7 +119,7 @@ glm::vec3 DrivingCamera::desiredPosition() const {
   const glm::mat4 pose = drawnPoseOf(*target);
   if (currentView() == Cab) return cabEye(pose);
   const glm::vec3 at(pose[3]);
-  return at + turned(restSpot(at) - at, orbit);
+  return currentView() == Chase ? at + turned(restSpot(at) - at, orbit) : restSpot(at);
 }
 
 // Puts the camera at its spot from the eased `rest_` and looks where the view looks.
