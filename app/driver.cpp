@@ -149,6 +149,7 @@ const std::vector<Driver::Command>& Driver::commands() {
       {"services", [](Driver& d, const json&) { return d.cmdServices(); }},
       {"where", [](Driver& d, const json& c) { return d.cmdWhere(c); }},
       {"tap", [](Driver& d, const json& c) { return d.cmdTap(c); }},
+      {"drag", [](Driver& d, const json& c) { return d.cmdDrag(c); }},
       {"screenshot", [](Driver& d, const json& c) { return d.cmdScreenshot(c); }},
       {"drawn", [](Driver& d, const json& c) { return d.cmdDrawn(c); }},
       {"hit", [](Driver& d, const json& c) { return d.cmdHit(c); }},
@@ -430,13 +431,13 @@ json Driver::cmdWhere(const json& c) {
 
 namespace {
 
-glm::vec2 windowPoint(const json& c) {
+glm::vec2 windowPoint(const json& c, const char* xKey = "x", const char* yKey = "y") {
   auto num = [&](const char* key) {
     auto it = c.find(key);
     if (it == c.end() || !it->is_number()) throw CommandError(std::string("\"") + key + "\" must be a number");
     return toFloat(*it, key);
   };
-  return {num("x"), num("y")};
+  return {num(xKey), num(yKey)};
 }
 
 json hitAnswer(const hv::UiHit& hit) {
@@ -454,6 +455,18 @@ json Driver::cmdTap(const json& c) {
   const glm::vec2 point = toUi(windowPoint(c));
   const hv::UiHit hit = ui.hitTest(point);
   ui.tap(point);
+  return hitAnswer(hit);
+}
+
+// As a finger would: pressed, moved in even steps, lifted, all in this frame.
+json Driver::cmdDrag(const json& c) {
+  auto& ui = hv::UiSystem::of(world_);
+  const glm::vec2 from = toUi(windowPoint(c)), to = toUi(windowPoint(c, "toX", "toY"));
+  const int moves = static_cast<int>(whole(c, "moves", 1, kMaxDragMoves, 10));
+  const hv::UiHit hit = ui.hitTest(from);
+  ui.pointerDown(from);
+  for (int i = 1; i <= moves; ++i) ui.pointerMove(from + (to - from) * (float(i) / float(moves)));
+  ui.pointerUp(to);
   return hitAnswer(hit);
 }
 

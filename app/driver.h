@@ -20,6 +20,7 @@ public:
   // Bounds of a command, so no line can stall the game or the stack (docs/driver.md).
   static constexpr int64_t kMaxStepFrames = 10'000'000;
   static constexpr int64_t kMaxTreeDepth = 1'000'000;
+  static constexpr int64_t kMaxDragMoves = 1000;
   static constexpr int kMaxLineNesting = 64;
 
   explicit Driver(hv::World& world) : world_(world) {}
@@ -56,6 +57,7 @@ private:
   nlohmann::json cmdServices();
   nlohmann::json cmdWhere(const nlohmann::json& c);
   nlohmann::json cmdTap(const nlohmann::json& c);
+  nlohmann::json cmdDrag(const nlohmann::json& c);
   nlohmann::json cmdScreenshot(const nlohmann::json& c);
   nlohmann::json cmdDrawn(const nlohmann::json& c);
   nlohmann::json cmdHit(const nlohmann::json& c);

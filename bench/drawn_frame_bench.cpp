@@ -12,6 +12,7 @@
 #include "engine/render/gl_renderer.h"
 #include "engine/render/render_settings.h"
 #include "game/shell/shell.h"
+#include "packages/vehicle/driving_camera.h"
 
 namespace {
 
@@ -79,5 +80,24 @@ BENCHMARK(BM_DrawnLevelFrame)
     ->Args({17, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The first level from each driving view (0 chase, 1 cab, 2 high): the high view
+// sees the most of the farm at once.
+void BM_DrawnLevelFrameByView(benchmark::State& state) {
+  auto world = gameWorld();
+  harvona::General::CurrentLevel = 0;
+  if (!world->loadSceneNow("GamePlay")) return state.SkipWithError("GamePlay did not load");
+  for (int i = 0; i < 10; ++i) world->step(kDt);
+  for (const char* path : {"Farmer", "FarmerCamera"})
+    if (hv::SceneObject* o = world->findPath(path)) o->setActive(false);
+  for (const char* path : {"DriveCamera", "DriveCanvas"})
+    if (hv::SceneObject* o = world->findPath(path)) o->setActive(true);
+  hv::SceneObject* camera = world->findPath("DriveCamera");
+  if (!camera) return state.SkipWithError("no driving camera");
+  camera->getComponent<hv::vehicle::DrivingCamera>()->setView(static_cast<int>(state.range(0)));
+  for (int i = 0; i < 300; ++i) world->step(kDt);
+  drawFrames(state, *world);
+}
+BENCHMARK(BM_DrawnLevelFrameByView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

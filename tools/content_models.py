@@ -341,6 +341,22 @@ def seat_of(t):
     return _tractor(t)[2]
 
 
+def cab_eye(t):
+    """Where the cab view looks from, in the tractor's space: a head's height over
+    the seat, under the cab's roof by more than the camera's near clip reaches
+    (nearer, the roof would be cut away and the sky show through it), and just
+    behind the steering wheel's hub, so the wheel lies inside the near clip rather
+    than filling the view."""
+    parts, _, (y, z) = _tractor(t)
+    eye = y + 0.8
+    for p in parts:
+        if p["name"] == "Roof":
+            eye = min(eye, p["position"][1] - p["scale"][1] / 2 - 0.15)
+        if p["name"] == "SteeringWheel":
+            z = p["position"][2] - 0.05
+    return [0.0, round(eye, 3), round(z, 3)]
+
+
 # ---------------------------------------------------------------- town traffic
 
 CAR_PAINT = [material("CarRed", (0.72, 0.12, 0.12)), material("CarBlue", (0.18, 0.36, 0.70)),

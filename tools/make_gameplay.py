@@ -14,6 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import content_camera  # noqa: E402
 import content_driving  # noqa: E402
 import content_field  # noqa: E402
 import content_minimap  # noqa: E402
@@ -317,6 +318,7 @@ def tractor(t):
             position=[-1.8, -0.8, 0]),                                                  # 7
         content_transport.hitch(),                                                      # 8
         content_models.tractor_model(t),                                                # 9: the look
+        obj("CabView", position=content_models.cab_eye(t)),                             # 10: the cab view's eye
     ]
     base = "Tractors/Tractor%d/" % t
     comps = [
@@ -349,7 +351,7 @@ def hud():
                           [red], active=False))
     # The life-lost note: under the parking panel, clear of the radar and Reset.
     # Its text is the longest it gets, so the look's measure holds for all.
-    life_lost = obj("LifeLost", [rect((0.5, 1), pos=(0, -318), size=(680, 60)), image(READOUT, raycastTarget=False)],
+    life_lost = obj("LifeLost", [rect((0.5, 1), pos=(0, -340), size=(680, 60)), image(READOUT, raycastTarget=False)],
                     [obj("Label", [full_rect(), text(LIFE_LOST_LONGEST, BODY, WHITE)])], active=False)
     return obj("HUD", [full_rect(), driving_hud()], [
         obj("Hearts", [full_rect()], hearts),
@@ -513,7 +515,7 @@ def hints():
     radar, the corner buttons and the controls; it lets every press through, and
     the scene (the tractor ahead of the farmer) shows through it."""
     here = "Canvas/Hints"
-    card = obj("Card", [rect((0.5, 1), pos=(0, -232), size=(720, 68)), image(READOUT, raycastTarget=False)], [
+    card = obj("Card", [rect((0.5, 1), pos=(0, -268), size=(720, 68)), image(READOUT, raycastTarget=False)], [
         obj("Accent", [dict(stretched((0, 0), (0, 1), size=(10, 0)), anchoredPosition=[5, 0]),
                         image(HARVEST, raycastTarget=False)]),
         obj("Label", [inset(10), text("", BODY, WHITE)]),
@@ -592,7 +594,7 @@ def drive_canvas():
     return obj("DriveCanvas", [{"type": "Canvas"}, full_rect(),
                                {"type": "DrivingCanvas", "steerButtons": "DriveCanvas/SteerButtons",
                                 "steeringWheel": "DriveCanvas/SteeringWheel"}],
-               [steer, wheel] + kids, active=False)
+               [content_camera.drag_area(), steer, wheel] + kids + [content_camera.view_switch()], active=False)
 
 
 def controller():
@@ -689,7 +691,8 @@ def scene():
         obj("WalkingGuide"),
         obj("FarmerCamera", [{"type": "FollowCamera", "target": "Farmer"}, {"type": "Camera"}]),
         # Far enough back to see the implement behind the tractor.
-        obj("DriveCamera", [{"type": "DrivingCamera", "distance": 9.5, "height": 3.8, "lookHeight": 0.8},
+        obj("DriveCamera", [{"type": "DrivingCamera", "distance": 9.5, "height": 3.8, "lookHeight": 0.8,
+                             "viewPref": "CameraView"},
                             {"type": "Camera"}], active=False),
         drive_canvas(),
         arrow,

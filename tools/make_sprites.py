@@ -268,6 +268,14 @@ def face(mood):
     return make
 
 
+def camera():
+    # A box camera: the lens as a ring and a dot cut into the body, the viewfinder on top.
+    body = box(0, -0.12, 0.86, 0.56, 0.14)
+    lens = union(ring(0, -0.12, 0.34, 0.1), circle(0, -0.12, 0.14))
+    viewfinder = box(-0.36, 0.5, 0.24, 0.12, 0.05)
+    return union(minus(body, circle(0, -0.12, 0.46)), lens, viewfinder)
+
+
 def ad_choices():
     """An "i" in a ring: the mark beside a native ad that says it is one."""
     return union(ring(0, 0, 0.8, 0.14), circle(0, 0.36, 0.13), segment(0, -0.44, 0, 0.1, 0.12))
@@ -280,7 +288,7 @@ ICONS = {
     "settings": settings, "play": play, "home": home, "restart": restart, "sound": sound, "music": music,
     "pause": pause, "heart": heart, "tractor": tractor, "levels": levels, "joystick": joystick,
     "face0": face(0), "face1": face(1), "face2": face(2), "face3": face(3), "face4": face(4),
-    "radar_ring": lambda: ring(0, 0, 0.94, 0.1), "ad_choices": ad_choices,
+    "radar_ring": lambda: ring(0, 0, 0.94, 0.1), "ad_choices": ad_choices, "camera": camera,
 }
 
 

@@ -15,6 +15,7 @@ void registerVehicleTypes() {
   r.add(Trailer::staticType());
   // Camera and sound
   r.add(DrivingCamera::staticType());
+  r.add(CameraDragArea::staticType());
   r.add(EngineSound::staticType());
   // On-screen controls
   r.add(PedalButton::staticType());
