@@ -4,6 +4,7 @@
 #include "game/level/checkpoints.h"
 #include "game/level/direction_arrow.h"
 #include "game/level/driving_controls.h"
+#include "game/level/feedback_sounds.h"
 #include "game/level/field_work.h"
 #include "game/level/minimap/minimap.h"
 #include "game/level/parking.h"
@@ -27,6 +28,9 @@ void registerLevelTypes() {
   r.add(GearSlider::staticType());
   r.add(HANDBREAK::staticType());
   hv::Statics::global().addInt("ChangeControls.controlType", &ChangeControls::controlType);
+  // Sounds of the outcome and of the work
+  r.add(CoinCountUp::staticType());
+  r.add(SoundOnShow::staticType());
   // Field work
   r.add(Manager::staticType());
   r.add(PatchTrigger::staticType());

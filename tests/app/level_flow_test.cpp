@@ -122,8 +122,9 @@ TEST_F(LevelFlow, ASuccessCalledByNamePaysUnlocksAndAsksForAds) {
   EXPECT_FALSE(active("Canvas/SuccessDialog"));
   step(0.1);
   EXPECT_TRUE(active("Canvas/SuccessDialog"));
-  EXPECT_EQ(get("Canvas/SuccessDialog/Reward", "Text", "text"), "1000");
   EXPECT_EQ(send({{"cmd", "pref"}, {"key", "TotalScore"}})["value"], 2200);
+  // The label counts up to the reward in real time, game time stopped.
+  EXPECT_TRUE(stepUntil([&] { return get("Canvas/SuccessDialog/Reward", "Text", "text") == "1000"; }, 2.0));
   EXPECT_EQ(send({{"cmd", "pref"}, {"key", "lvl_lockstate6"}})["value"], 0);
   EXPECT_EQ(send({{"cmd", "scene"}})["timeScale"], 0.0);
   json ads = send({{"cmd", "services"}})["adRequests"];
