@@ -25,12 +25,13 @@ void CoinCountUp::onEnable() {
   elapsed_ = 0.0f;
   sinceTick_ = tickGap;  // the first step up ticks at once
   counting_ = true;
+  shownFrame_ = world().time.frameCount;
   shown_ = -1;
   show(0);
 }
 
 void CoinCountUp::onUpdate() {
-  if (!counting_) return;
+  if (!counting_ || world().time.frameCount == shownFrame_ || world().input.covered()) return;
   const float dt = world().time.unscaledDeltaTime;
   elapsed_ += dt;
   sinceTick_ += dt;
@@ -68,7 +69,22 @@ const hv::TypeInfo& CoinCountUp::staticType() {
 
 // ---------------------------------------------------------------- SoundOnShow
 
-void SoundOnShow::onEnable() { playIfHeard(object().getComponent<hv::AudioSource>()); }
+void SoundOnShow::onEnable() {
+  due_ = true;
+  shownFrame_ = world().time.frameCount;
+}
+
+void SoundOnShow::onUpdate() {
+  auto* source = object().getComponent<hv::AudioSource>();
+  const bool covered = world().input.covered();
+  if (!due_) {
+    if (covered && source && source->isPlaying() && !source->loop) source->stop();
+    return;
+  }
+  if (world().time.frameCount == shownFrame_ || covered) return;
+  due_ = false;
+  playIfHeard(source);
+}
 
 const hv::TypeInfo& SoundOnShow::staticType() {
   static const hv::TypeInfo info = hv::TypeBuilder<SoundOnShow>("SoundOnShow").build();

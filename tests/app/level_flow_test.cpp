@@ -123,14 +123,17 @@ TEST_F(LevelFlow, ASuccessCalledByNamePaysUnlocksAndAsksForAds) {
   step(0.1);
   EXPECT_TRUE(active("Canvas/SuccessDialog"));
   EXPECT_EQ(send({{"cmd", "pref"}, {"key", "TotalScore"}})["value"], 2200);
-  // The label counts up to the reward in real time, game time stopped.
-  EXPECT_TRUE(stepUntil([&] { return get("Canvas/SuccessDialog/Reward", "Text", "text") == "1000"; }, 2.0));
   EXPECT_EQ(send({{"cmd", "pref"}, {"key", "lvl_lockstate6"}})["value"], 0);
   EXPECT_EQ(send({{"cmd", "scene"}})["timeScale"], 0.0);
   json ads = send({{"cmd", "services"}})["adRequests"];
   ASSERT_EQ(ads.size(), before + 2) << ads.dump();
   EXPECT_EQ(ads[before], json({{"operation", "ShowInterstitialAd"}, {"sceneId", 1}}));
   EXPECT_EQ(ads[before + 1], json({{"operation", "ShowBanner"}, {"sceneId", 1}}));
+  // Once the interstitial is closed the label counts up to the reward in real time,
+  // game time stopped.
+  closeTestAd();
+  EXPECT_TRUE(stepUntil([&] { return get("Canvas/SuccessDialog/Reward", "Text", "text") == "1000"; }, 2.0));
+  EXPECT_EQ(send({{"cmd", "scene"}})["timeScale"], 0.0);
 }
 
 // Restart pressed again and again while the level reloads: the game ends up in one

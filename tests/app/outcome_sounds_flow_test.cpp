@@ -37,6 +37,7 @@ protected:
   void succeed() {
     send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "SuccessFunction"}});
     ASSERT_TRUE(stepUntil([&] { return active(kDialog); }, 3.0, 1.0 / 60));
+    send({{"cmd", "step"}, {"frames", 1}});  // its sounds start from the frame after it shows
   }
   // A lost life: the tractor dropped into the ditch, then time for the respawn to settle.
   void loseALife() {
@@ -117,11 +118,30 @@ TEST_F(OutcomeSounds, ATapSkipsTheCountAndLeavingMidCountKeepsWhatWasPaid) {
   EXPECT_EQ(pref("TotalScore"), 2050);
 }
 
+// The dialog's interstitial covers it as it opens: what the player would miss waits.
+TEST_F(OutcomeSounds, TheCountAndTheJingleWaitForTheInterstitialToClose) {
+  send({{"cmd", "call"}, {"path", "OrvaneAdsMediation"}, {"component", "Orvane.OrvaneAdsMediation"}, {"method", "Initialize"}});
+  startLevel(5, 2);
+  const uint64_t mark = nextSound();
+  succeed();
+  ASSERT_TRUE(stepUntil([&] { return !fullScreenAd().is_null(); }, 2.0, 1.0 / 60));
+  step(1.5);
+  EXPECT_EQ(rewardShown(), 0);
+  EXPECT_TRUE(started("win", mark).empty());
+  EXPECT_TRUE(started("coin", mark).empty());
+  const uint64_t closed = nextSound();
+  ASSERT_TRUE(closeTestAd());
+  EXPECT_TRUE(stepUntil([&] { return rewardShown() == kLevel5Reward; }, 2.0, 1.0 / 60));
+  EXPECT_EQ(started("win", closed).size(), 1u);
+  EXPECT_FALSE(started("coin", closed).empty());
+}
+
 TEST_F(OutcomeSounds, BothFailureScreensPlayTheLossJingle) {
   startLevel(0, 0);
   uint64_t mark = nextSound();
   send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "FailFunction"}});
   ASSERT_TRUE(stepUntil([&] { return active("Canvas/FailedDialog"); }, 2.0, 1.0 / 60));
+  send({{"cmd", "step"}, {"frames", 1}});
   std::vector<json> lost = started("lose", mark);
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(lost[0]["path"], "Canvas/FailedDialog");
@@ -135,6 +155,7 @@ TEST_F(OutcomeSounds, BothFailureScreensPlayTheLossJingle) {
   mark = nextSound();
   for (int life = 0; life < 3 && !active("Canvas/LevelFailed"); ++life) loseALife();
   ASSERT_TRUE(active("Canvas/LevelFailed"));
+  send({{"cmd", "step"}, {"frames", 1}});
   lost = started("lose", mark);
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(lost[0]["path"], "Canvas/LevelFailed");
@@ -190,12 +211,16 @@ TEST_F(OutcomeSounds, WithTheSoundTurnedOffNoneOfThemStarts) {
   startLevel(5, 2);
   const uint64_t mark = nextSound();
   succeed();
+  // The menu started the ad layer: each dialog's interstitial goes first, so what
+  // is missing below is missing with nothing covering the game.
+  closeTestAd();
   step(1.5);
   EXPECT_EQ(rewardShown(), kLevel5Reward) << "the count still shows";
-  closeTestAd();  // the menu started the ad layer: the dialog's interstitial
   startLevel(5, 2);
   send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "FailFunction"}});
   ASSERT_TRUE(stepUntil([&] { return active("Canvas/FailedDialog"); }, 2.0, 1.0 / 60));
+  closeTestAd();
+  step(0.5);
   for (const char* clip : {"win", "coin", "lose"}) EXPECT_TRUE(started(clip, mark).empty()) << clip;
   // And whatever else starts (the music, a click) is not heard.
   const json all = send({{"cmd", "audio"}, {"since", mark}});
