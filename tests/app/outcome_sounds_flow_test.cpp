@@ -55,6 +55,7 @@ TEST_F(OutcomeSounds, TheCoinsCountUpToTheRewardWithTicksAndTheWinJingleWhileThe
   // Paid as the dialog opens, whatever the label shows.
   EXPECT_EQ(pref("TotalScore"), 2200);
   EXPECT_LT(rewardShown(), kLevel5Reward);
+  EXPECT_TRUE(send({{"cmd", "drawn"}, {"path", kReward}})["pixels"].get<int>() > 0) << "the count is in sight";
   const std::vector<json> jingle = started("win", mark);
   ASSERT_EQ(jingle.size(), 1u);
   EXPECT_EQ(jingle[0]["path"], kDialog);
