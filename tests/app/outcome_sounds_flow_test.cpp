@@ -184,14 +184,20 @@ TEST_F(OutcomeSounds, WorkedPatchesSoundWithoutAFlood) {
 }
 
 TEST_F(OutcomeSounds, TheHitchClunksOnceWhenTheTrolleyCouples) {
+  // As a player: walk up, get in, confirm, lever to reverse and back onto the trolley.
   startLevel(4, 0);
-  step(4.5);
-  set("Tractors/Tractor0", "Body", "isKinematic", false);
+  ASSERT_TRUE(walkUntilDoorButton("W", true));
+  click("Canvas/DoorButton");
+  ASSERT_TRUE(stepUntil([&] { return !active("Canvas/DimPanel"); }, 3.0));
+  confirmObjective(6.0);
+  step(1.0);
+  const json lever = send({{"cmd", "where"}, {"path", "DriveCanvas/GearLever"}});
+  send({{"cmd", "tap"}, {"x", lever["x"]}, {"y", lever["y"].get<double>() + 0.4 * lever["height"].get<double>()}});
+  step(0.05);
   const uint64_t mark = nextSound();
-  // Backing onto the waiting trolley, as a player reverses: throttle backwards, straight.
-  set("Tractors/Tractor0", "CarController", "throttle", -0.5);
-  ASSERT_TRUE(stepUntil([&] { return active("Tractors/Tractor0/Trolley"); }, 6.0));
-  set("Tractors/Tractor0", "CarController", "throttle", 0.0);
+  hold("W", true);
+  ASSERT_TRUE(stepUntil([&] { return active("Tractors/Tractor0/Trolley"); }, 10.0)) << "coupled backing up";
+  hold("W", false);
   step(1.0);
   const std::vector<json> clunks = started("couple", mark);
   ASSERT_EQ(clunks.size(), 1u);
