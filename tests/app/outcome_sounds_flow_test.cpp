@@ -228,7 +228,15 @@ TEST_F(OutcomeSounds, WithTheSoundTurnedOffNoneOfThemStarts) {
   ASSERT_TRUE(stepUntil([&] { return active("Canvas/FailedDialog"); }, 2.0, 1.0 / 60));
   closeTestAd();
   step(0.5);
-  for (const char* clip : {"win", "coin", "lose"}) EXPECT_TRUE(started(clip, mark).empty()) << clip;
+  // A field worked with the sound off.
+  startLevel(0, 0);
+  set("Tractors/Tractor0", "Body", "isKinematic", true);
+  for (double z = 56.0; z <= 66.0; z += 0.4) {
+    set("Tractors/Tractor0", "Transform", "position", json::array({-2.0, 0.8, z + 2.6}));
+    send({{"cmd", "step"}, {"frames", 2}});
+  }
+  ASSERT_GE(get("Levels/Level0/Field", "Manager", "patchesDone").get<double>(), 4.0);
+  for (const char* clip : {"win", "coin", "lose", "work"}) EXPECT_TRUE(started(clip, mark).empty()) << clip;
   // And whatever else starts (the music, a click) is not heard.
   const json all = send({{"cmd", "audio"}, {"since", mark}});
   for (const json& s : all["starts"]) EXPECT_EQ(s["volume"], 0.0) << s.dump();
