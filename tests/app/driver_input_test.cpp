@@ -49,6 +49,7 @@ const BadLine kBadLines[] = {
     {"WindowTooNarrow", R"({"cmd":"window","width":5,"height":720})", "\"width\""},
     {"TapFarBeyondAFloat", R"({"cmd":"tap","x":1e300,"y":0})", "\"x\""},
     {"LogSinceNegative", R"({"cmd":"log","since":-1})", "\"since\""},
+    {"AudioSinceAFraction", R"({"cmd":"audio","since":0.5})", "\"since\""},
     {"ComponentIndexBeyondAnInt", R"({"cmd":"get","path":"Splash","component":"Splash[99999999999]","field":"time"})",
      "brackets"},
     {"ComponentIndexNegative", R"({"cmd":"get","path":"Splash","component":"Splash[-1]","field":"time"})",
@@ -125,6 +126,15 @@ TEST(DriverAnswers, ALogLineThatIsNotUtf8IsAnsweredAsValidJson) {
   const json a = json::parse(answer);
   ASSERT_EQ(a["lines"].size(), 1u) << answer;
   EXPECT_EQ(a["lines"][0]["text"], "bad byte \uFFFD here");
+}
+
+// Only a driven run keeps a log of sounds; a world without one refuses the command.
+TEST(DriverAnswers, AudioWithoutASoundLogIsARefusal) {
+  testing_support::TestWorld w;
+  harvona::Driver driver(w.world());
+  const json a = json::parse(driver.handleLine(R"({"cmd":"audio"})"));
+  EXPECT_FALSE(a["ok"].get<bool>());
+  EXPECT_NE(a["error"].get<std::string>().find("no sound log"), std::string::npos) << a.dump();
 }
 
 }  // namespace
