@@ -105,7 +105,7 @@ def music():
         at = int(round(b * bar * rate))
         for semi in chord:
             add_note(out, rate, at, bar, note_freq(semi - 12), 0.05, 0.08, 0.3)
-        root = chord[0] - 24 if chord[0] > -3 else chord[0] - 12
+        root = chord[0] - 24  # two octaves down: E2 to C3
         for beat, step in enumerate((0, 0, 7, 0)):
             add_note(out, rate, at + int(round(beat * BEAT * rate)), BEAT, note_freq(root + step), 0.16, 0.005, 5.0)
         for beat, semi in enumerate(melody):
