@@ -41,7 +41,7 @@ void CoinCountUp::onUpdate() {
     sinceTick_ = 0.0f;
   }
   show(value);
-  if (value == reward_ && elapsed_ >= seconds) counting_ = false;
+  if (value == reward_) counting_ = false;
 }
 
 void CoinCountUp::Skip() {
