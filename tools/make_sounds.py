@@ -78,7 +78,7 @@ def sine(phase):
 
 
 def soft_triangle(phase):
-    """A triangle's first three odd partials: its colour without partials above the loop's rate."""
+    """A triangle's first three odd partials: its colour, with little left to fold at the loop's half rate."""
     return 0.81 * (sine(phase) - sine(3 * phase) / 9.0 + sine(5 * phase) / 25.0)
 
 
