@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/sound_log.h"
 #include "engine/content/json_nesting.h"
 #include "engine/core/binding.h"
 #include "engine/core/error_text.h"
@@ -146,6 +147,7 @@ const std::vector<Driver::Command>& Driver::commands() {
       {"find", [](Driver& d, const json& c) { return d.cmdFind(c); }},
       {"tree", [](Driver& d, const json& c) { return d.cmdTree(c); }},
       {"log", [](Driver& d, const json& c) { return d.cmdLog(c); }},
+      {"audio", [](Driver& d, const json& c) { return d.cmdAudio(c); }},
       {"services", [](Driver& d, const json&) { return d.cmdServices(); }},
       {"where", [](Driver& d, const json& c) { return d.cmdWhere(c); }},
       {"tap", [](Driver& d, const json& c) { return d.cmdTap(c); }},
@@ -416,6 +418,17 @@ json Driver::cmdLog(const json& c) {
   return ok({{"lines", lines}, {"next", hv::Log::instance().nextSeq()}});
 }
 
+json Driver::cmdAudio(const json& c) {
+  const auto since = static_cast<uint64_t>(whole(c, "since", 0, std::numeric_limits<int64_t>::max(), 0));
+  const auto* log = world_.system<hv::SoundLog>();
+  if (!log) throw CommandError("no sound log: this run plays its sound aloud");
+  json starts = json::array();
+  for (const auto& s : log->since(since))
+    starts.push_back({{"seq", s.seq}, {"frame", s.frame}, {"realTime", s.realTime}, {"clip", s.clip},
+                      {"path", s.path}, {"volume", s.volume}, {"loop", s.loop}});
+  return ok({{"starts", starts}, {"next", log->nextSeq()}});
+}
+
 // Window coordinates: pixels from the top left, as a window reports a pointer.
 json Driver::cmdWhere(const json& c) {
   hv::SceneObject& o = object(c);
@@ -552,6 +565,7 @@ json Driver::cmdServices() {
 }
 
 int runDriver(hv::World& world, std::istream& in, std::ostream& out) {
+  hv::installSoundLog(world);  // before the first scene, so its first sounds are kept
   if (!world.buildOrder().empty()) world.loadSceneNow(world.buildOrder().front());
   Driver driver(world);
   std::string line;

@@ -54,6 +54,7 @@ private:
   nlohmann::json cmdFind(const nlohmann::json& c);
   nlohmann::json cmdTree(const nlohmann::json& c);
   nlohmann::json cmdLog(const nlohmann::json& c);
+  nlohmann::json cmdAudio(const nlohmann::json& c);
   nlohmann::json cmdServices();
   nlohmann::json cmdWhere(const nlohmann::json& c);
   nlohmann::json cmdTap(const nlohmann::json& c);

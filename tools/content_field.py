@@ -125,7 +125,8 @@ def field_grid(name, rows, cols, spacing, origin, kind, progress_bar=None, seede
     if progress_bar:
         manager["pBar"] = "/" + progress_bar.lstrip("/")
     patches = [patch(r, c, rows, cols, spacing, kind) for r in range(rows) for c in range(cols)]
-    return obj(name, [manager], patches, position=vec(origin))
+    # The worked patch's sound: soft, for it comes often.
+    return obj(name, [manager, {"type": "AudioSource", "clip": "work", "volume": 0.7}], patches, position=vec(origin))
 
 
 def field_from_template(name, template, position, progress_bar, marker=None):

@@ -309,7 +309,8 @@ def tractor(t):
             position=[0, -0.5, -2.6],
             children=[obj("Effect%d" % i, children=content_models.effect_look(IMPLEMENTS[t], i), active=False)
                       for i in range(8)] + content_models.implement_look(IMPLEMENTS[t])),
-        obj("Coupler", active=False, position=[0, 0, -2.2]),                            # 4
+        obj("Coupler", [{"type": "AudioSource", "clip": "couple"}, {"type": "SoundOnShow"}], active=False,
+            position=[0, 0, -2.2]),                            # 4
         # The trolley runs on its own two wheels; the hinge at the coupler turns
         # about the vertical only, so it holds the trolley's nose up and level.
         trolley(t),                                                                     # 5
@@ -388,6 +389,17 @@ def dialog(name, title, buttons, extra=None):
     kids += extra or []
     kids += buttons
     return obj(name, [full_rect(), image(SCRIM)], kids, active=False)
+
+
+def one_shot(clip, volume=1.0):
+    """A dialog's sound: heard through the pause that the dialog sets."""
+    return {"type": "AudioSource", "clip": clip, "volume": volume, "ignoreListenerPause": True}
+
+
+def sounding(o, clip):
+    """`o` playing `clip` each time it shows."""
+    o["components"] += [one_shot(clip), {"type": "SoundOnShow"}]
+    return o
 
 
 def row(i, n):
@@ -481,6 +493,14 @@ def dialogs():
         tile("Garage", "Garage", "VehicleSelection", 2, 4, SKY, "tractor"),
         tile("MainMenu", "Main Menu", "Btn_MainMenu", 3, 4, BRICK, "home")],
         [obj("Reward", [rect((0.5, 0.5), pos=(0, 40), size=(500, 90)), text("0", DISPLAY, GOLD)])])
+    # The reward counts up with a tick and the win jingle plays as the dialog opens;
+    # both through the pause the dialog sets.
+    reward = success["children"][1]
+    assert reward["name"] == "Reward"
+    reward["components"].append(one_shot("coin", 0.6))
+    success["components"] += [one_shot("win"), {"type": "SoundOnShow"},
+                              {"type": "CoinCountUp", "label": "Canvas/SuccessDialog/Reward",
+                               "tick": "Canvas/SuccessDialog/Reward"}]
     # Beside the reward: what it is paid in.
     success["children"].append(obj("RewardCoin", [rect((0.5, 0.5), pos=(-150, 40), size=(64, 64)),
                                                   image(GOLD, sprite="sprites/coin", raycastTarget=False)]))
@@ -491,11 +511,11 @@ def dialogs():
             tile("Settings", "Settings", "Btn_Settings", 2, 4, SKY, "settings"),
             tile("MainMenu", "Main Menu", "Btn_MainMenu", 3, 4, BRICK, "home")], [native_ad("Canvas/PauseDialog")]),
         success,
-        dialog("FailedDialog", "Level Failed", leave_row(3)),
+        sounding(dialog("FailedDialog", "Level Failed", leave_row(3)), "lose"),
         settings_dialog(),
         rate,
         # The checkpoint lives' own failure screen: no dialog delay, time stopped at once.
-        dialog("LevelFailed", "Out of lives", leave_row(3)),
+        sounding(dialog("LevelFailed", "Out of lives", leave_row(3)), "lose"),
     ]
 
 

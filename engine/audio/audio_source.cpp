@@ -24,7 +24,7 @@ void AudioSource::stop() {
 
 float AudioSource::effectiveVolume() const {
   const AudioListener& l = world().listener;
-  if (mute || l.pause) return 0.0f;
+  if (mute || (l.pause && !ignoreListenerPause)) return 0.0f;
   return volume * l.volume;
 }
 
@@ -46,6 +46,7 @@ const TypeInfo& AudioSource::staticType() {
                                    .field("playOnAwake", &AudioSource::playOnAwake)
                                    .field("mute", &AudioSource::mute)
                                    .field("pitch", &AudioSource::pitch)
+                                   .field("ignoreListenerPause", &AudioSource::ignoreListenerPause)
                                    .method("Play", &AudioSource::play)
                                    .method("Stop", &AudioSource::stop)
                                    .build();

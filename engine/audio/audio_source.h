@@ -32,12 +32,16 @@ public:
   bool playOnAwake = false;
   bool mute = false;
   float pitch = 1.0f;  // playback rate: 2 is an octave up and twice as fast
+  // Heard through the listener's pause (a dialog's own sounds, played as it stops
+  // the game); the listener's volume and a suspension still hold it.
+  bool ignoreListenerPause = false;
 
   void play();
   void stop();
   bool isPlaying() const { return playing_; }
   int playCount() const { return playCount_; }
-  // What the mixer applies: own volume times the listener's, 0 when muted or paused.
+  // What the mixer applies: own volume times the listener's, 0 when muted or paused
+  // (unless the source plays through the pause).
   float effectiveVolume() const;
   // The playback rate a back end applies: within kMinPitch..kMaxPitch, 1 when not a number.
   float effectivePitch() const;

@@ -144,7 +144,7 @@ void MixerAudioSystem::play(AudioSource& source) {
     slot.resampler.reset();
     return;
   }
-  if (paused_) Mix_Pause(ch);
+  if (held(source)) Mix_Pause(ch);
   slot.source = Ref<AudioSource>(source);
 }
 
@@ -170,17 +170,29 @@ void MixerAudioSystem::setSuspended(bool suspended) {
   applyPause();
 }
 
+bool MixerAudioSystem::held(const AudioSource& source) const {
+  return suspended_ || (world_.listener.pause && !source.ignoreListenerPause);
+}
+
 void MixerAudioSystem::applyPause() {
   if (!open_) return;
   const bool wanted = world_.listener.pause || suspended_;
-  if (wanted == paused_) return;
-  paused_ = wanted;
-  if (paused_) {
-    Mix_Pause(-1);
-    Mix_PauseMusic();
-  } else {
-    Mix_Resume(-1);
-    Mix_ResumeMusic();
+  if (wanted != paused_) {
+    paused_ = wanted;
+    if (paused_)
+      Mix_PauseMusic();
+    else
+      Mix_ResumeMusic();
+  }
+  for (size_t i = 0; i < channels_.size(); ++i) {
+    const AudioSource* s = channels_[i].source.get();
+    if (!s) continue;
+    const int ch = static_cast<int>(i);
+    const bool hold = held(*s);
+    if (hold && !Mix_Paused(ch))
+      Mix_Pause(ch);
+    else if (!hold && Mix_Paused(ch))
+      Mix_Resume(ch);
   }
 }
 

@@ -4,7 +4,8 @@
 // and kept. Each late frame the channels follow their sources: the effective
 // volume (own × listener, 0 when muted), a stop or a destroyed source frees the
 // channel, a non-looping sound that has played out finishes its source, and the
-// listener's pause or a suspension (setSuspended) pauses every channel until lifted.
+// listener's pause pauses every channel but those of sources that play through it
+// (ignoreListenerPause), and a suspension (setSuspended) every channel, until lifted.
 //
 // Pitch: a looping source (or one started at a pitch other than 1) plays through a
 // resampler on its channel that follows the source's pitch every frame without a
@@ -61,6 +62,8 @@ private:
   Mix_Chunk* chunk(const std::string& clip);
   void applyVolume(int channel, const AudioSource& source);
   void applyPause();
+  // Whether the source's channel waits now: suspended, or the listener's pause holds it.
+  bool held(const AudioSource& source) const;
   // Halts the channel first, so the audio thread is done with its resampler.
   void release(int channel);
 

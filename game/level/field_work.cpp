@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/anim/animation.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
 #include "engine/core/world.h"
@@ -86,6 +87,9 @@ void Manager::onUpdate() {
 void Manager::countPatch() {
   patchesDone += 1.0f;
   if (pBar) pBar->setFillAmount(patchesDone / totalPatches);
+  const double now = world().time.unscaledTime;
+  if (now - lastWorkSound_ >= workSoundGap && playIfHeard(object().getComponent<hv::AudioSource>()))
+    lastWorkSound_ = now;
   // Next frame, outside the trigger event that counted it.
   marksDue_ = true;
 }
@@ -137,6 +141,7 @@ const hv::TypeInfo& Manager::staticType() {
                                        .field("flag", &Manager::flag)
                                        .field("patchMarker", &Manager::patchMarker)
                                        .field("markFewerThan", &Manager::markFewerThan)
+                                       .field("workSoundGap", &Manager::workSoundGap)
                                        .build();
   return info;
 }

@@ -35,6 +35,9 @@ public:
   // the count) until it is worked. Without a marker nothing is marked.
   hv::Ref<hv::SceneObject> patchMarker;
   int markFewerThan = 5;
+  // The object's own audio source sounds a worked patch; an implement works
+  // several in a frame, so at most one sound starts per `workSoundGap` seconds.
+  float workSoundGap = 0.15f;
 
   void onCreate() override;
   void onUpdate() override;
@@ -53,6 +56,7 @@ private:
   };
   std::vector<Marked> marked_;
   bool marksDue_ = false;
+  double lastWorkSound_ = -1e9;  // real time
   static hv::Ref<Manager> instance_;
 };
 

@@ -5,6 +5,7 @@
 #include "game/level/direction_arrow.h"
 #include "game/level/driving_controls.h"
 #include "game/level/driving_hud.h"
+#include "game/level/feedback_sounds.h"
 #include "game/level/field_work.h"
 #include "game/level/hints.h"
 #include "game/level/minimap/minimap.h"
@@ -30,6 +31,9 @@ void registerLevelTypes() {
   r.add(HANDBREAK::staticType());
   r.add(DrivingHud::staticType());
   hv::Statics::global().addInt("ChangeControls.controlType", &ChangeControls::controlType);
+  // Sounds of the outcome and of the work
+  r.add(CoinCountUp::staticType());
+  r.add(SoundOnShow::staticType());
   // Field work
   r.add(Manager::staticType());
   r.add(PatchTrigger::staticType());

@@ -16,6 +16,12 @@ void playClickSound(hv::World& world) {
     if (auto* a = o->getComponent<hv::AudioSource>()) a->play();
 }
 
+bool playIfHeard(hv::AudioSource* source) {
+  if (!source || !source->isActiveAndEnabled() || source->effectiveVolume() <= 0.0f) return false;
+  source->play();
+  return true;
+}
+
 void setMenuCanvasMode(hv::World& world, int renderMode) {
   if (SceneObject* canvas = world.find("Canvas"))
     if (auto* c = canvas->getComponent<hv::Canvas>()) c->renderMode = renderMode;

@@ -12,6 +12,10 @@ namespace harvona {
 // Plays the audio source of the scene's "ClickSound" object, if there is one.
 void playClickSound(hv::World& world);
 
+// Starts a one-shot only if it would be heard now: with the sound turned off (or
+// the source muted, or held by the pause) none starts. False when none did.
+bool playIfHeard(hv::AudioSource* source);
+
 // Shows or hides an object that the content may have left out.
 inline void setActive(hv::SceneObject* o, bool on) {
   if (o) o->setActive(on);

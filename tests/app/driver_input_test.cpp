@@ -52,6 +52,7 @@ const BadLine kBadLines[] = {
     {"DragNoMoves", R"({"cmd":"drag","x":10,"y":10,"toX":20,"toY":20,"moves":0})", "\"moves\""},
     {"DragTooManyMoves", R"({"cmd":"drag","x":10,"y":10,"toX":20,"toY":20,"moves":1001})", "\"moves\""},
     {"LogSinceNegative", R"({"cmd":"log","since":-1})", "\"since\""},
+    {"AudioSinceAFraction", R"({"cmd":"audio","since":0.5})", "\"since\""},
     {"ComponentIndexBeyondAnInt", R"({"cmd":"get","path":"Splash","component":"Splash[99999999999]","field":"time"})",
      "brackets"},
     {"ComponentIndexNegative", R"({"cmd":"get","path":"Splash","component":"Splash[-1]","field":"time"})",
@@ -128,6 +129,15 @@ TEST(DriverAnswers, ALogLineThatIsNotUtf8IsAnsweredAsValidJson) {
   const json a = json::parse(answer);
   ASSERT_EQ(a["lines"].size(), 1u) << answer;
   EXPECT_EQ(a["lines"][0]["text"], "bad byte \uFFFD here");
+}
+
+// Only a driven run keeps a log of sounds; a world without one refuses the command.
+TEST(DriverAnswers, AudioWithoutASoundLogIsARefusal) {
+  testing_support::TestWorld w;
+  harvona::Driver driver(w.world());
+  const json a = json::parse(driver.handleLine(R"({"cmd":"audio"})"));
+  EXPECT_FALSE(a["ok"].get<bool>());
+  EXPECT_NE(a["error"].get<std::string>().find("no sound log"), std::string::npos) << a.dump();
 }
 
 }  // namespace

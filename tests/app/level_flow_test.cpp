@@ -122,7 +122,6 @@ TEST_F(LevelFlow, ASuccessCalledByNamePaysUnlocksAndAsksForAds) {
   EXPECT_FALSE(active("Canvas/SuccessDialog"));
   step(0.1);
   EXPECT_TRUE(active("Canvas/SuccessDialog"));
-  EXPECT_EQ(get("Canvas/SuccessDialog/Reward", "Text", "text"), "1000");
   EXPECT_EQ(send({{"cmd", "pref"}, {"key", "TotalScore"}})["value"], 2200);
   EXPECT_EQ(send({{"cmd", "pref"}, {"key", "lvl_lockstate6"}})["value"], 0);
   EXPECT_EQ(send({{"cmd", "scene"}})["timeScale"], 0.0);
@@ -130,6 +129,11 @@ TEST_F(LevelFlow, ASuccessCalledByNamePaysUnlocksAndAsksForAds) {
   ASSERT_EQ(ads.size(), before + 2) << ads.dump();
   EXPECT_EQ(ads[before], json({{"operation", "ShowInterstitialAd"}, {"sceneId", 1}}));
   EXPECT_EQ(ads[before + 1], json({{"operation", "ShowBanner"}, {"sceneId", 1}}));
+  // Once the interstitial is closed the label counts up to the reward in real time,
+  // game time stopped.
+  closeTestAd();
+  EXPECT_TRUE(stepUntil([&] { return get("Canvas/SuccessDialog/Reward", "Text", "text") == "1000"; }, 2.0));
+  EXPECT_EQ(send({{"cmd", "scene"}})["timeScale"], 0.0);
 }
 
 // Restart pressed again and again while the level reloads: the game ends up in one

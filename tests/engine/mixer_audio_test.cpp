@@ -125,6 +125,44 @@ TEST_F(MixerAudio, ListenerPausePausesEveryChannelUntilLifted) {
   EXPECT_EQ(Mix_Volume(ch, -1), 64);
 }
 
+// A dialog's own sounds play as the dialog pauses the rest; a suspension holds them too.
+TEST_F(MixerAudio, ASourceThatIgnoresTheListenersPausePlaysThroughIt) {
+  TestWorld w;
+  auto& sys = hv::installMixerAudio(w.world());
+  ASSERT_TRUE(sys.isOpen());
+  auto& music = source(w, "music");
+  auto& jingle = source(w, "click");
+  jingle.ignoreListenerPause = true;
+  music.play();
+  w->listener.pause = true;
+  w.stepFrames(1);
+  jingle.play();
+  const int mch = sys.channelOf(music), jch = sys.channelOf(jingle);
+  ASSERT_GE(mch, 0);
+  ASSERT_GE(jch, 0);
+  EXPECT_EQ(Mix_Paused(mch), 1);
+  EXPECT_EQ(Mix_Paused(jch), 0);
+  w.stepFrames(2);
+  EXPECT_EQ(Mix_Paused(jch), 0);
+  EXPECT_EQ(Mix_Volume(jch, -1), MIX_MAX_VOLUME);
+  EXPECT_EQ(Mix_Volume(mch, -1), 0);
+
+  w->listener.volume = 0.0f;  // the sound turned off still silences it
+  w.stepFrames(1);
+  EXPECT_EQ(Mix_Volume(jch, -1), 0);
+  w->listener.volume = 1.0f;
+
+  sys.setSuspended(true);
+  EXPECT_EQ(Mix_Paused(jch), 1);
+  sys.setSuspended(false);
+  EXPECT_EQ(Mix_Paused(jch), 0);
+  EXPECT_EQ(Mix_Paused(mch), 1);  // still the listener's pause
+
+  w->listener.pause = false;
+  w.stepFrames(1);
+  EXPECT_EQ(Mix_Paused(mch), 0);
+}
+
 TEST_F(MixerAudio, AMissingClipWarnsOnceAndStaysSilent) {
   TestWorld w;
   hv::LogCapture log;
@@ -154,7 +192,7 @@ TEST_F(MixerAudio, ClipLengthIsTheFilesDuration) {
   TestWorld w;
   auto& sys = hv::installMixerAudio(w.world());
   ASSERT_TRUE(sys.isOpen());
-  EXPECT_NEAR(sys.clipLength("music"), 8.0f, 0.01f);
+  EXPECT_NEAR(sys.clipLength("music"), 32.0f, 0.01f);  // written at half the rate of the others
   EXPECT_NEAR(sys.clipLength("click"), 0.04f, 0.002f);
 }
 
