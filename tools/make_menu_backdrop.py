@@ -9,7 +9,7 @@ camera that circles it slowly. Built from the levels' own scenery and models.
 The menu shows it only while its main panel is open; the garage keeps the
 default view of its showroom. Nothing here collides: the menu has no physics to
 pay for, so the scenery's invisible "...Solid" boxes are left out. It is kept
-small (about 150 parts) because the menu is drawn on phones that must stay cool.
+small (about 100 parts, no sun shadows): the menu is drawn on phones that must stay cool.
 """
 import json
 import os
@@ -63,7 +63,7 @@ def farm():
     # Inside the camera's circle or well beyond it, never on it.
     groves = [("Oak", "oak", 7.0, [(-20, -6), (-14, -18), (18, 18), (-6, 20), (21, -3)]),
               ("Poplar", "poplar", 10.0, [(-19, 6), (6, -21), (16, -17)]),
-              ("Pine", "pine", 12.0, [(-44, -36), (-14, 56), (44, 38), (52, -26), (-56, 14)])]
+              ("Pine", "pine", 12.0, [(-44, -36), (-14, 56), (52, -26)])]
     for prefix, kind, height, spots in groves:
         for i, spot in enumerate(spots):
             h = height * (0.85 + 0.3 * ((i * 37) % 10) / 10.0)
@@ -84,8 +84,9 @@ def camera():
 
 
 def backdrop():
+    # No sun shadows: on a phone's software path they would cost the menu a third of its frame.
     look = {"type": "RenderSettings", "sunDirection": [0.5, -0.75, 0.45], "fogStart": 40, "fogEnd": 160,
-            "shadowDistance": 45}
+            "shadowDistance": 0}
     return obj("MenuBackdrop", [look], children=[camera(), obj("Farm", children=farm())])
 
 
