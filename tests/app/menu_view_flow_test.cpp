@@ -95,7 +95,8 @@ struct Band {
       for (int x = left; x < right; ++x, ++all) {
         const uint32_t p = at(a, x, y), q = at(b, x, y);
         int d = 0;
-        for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>((p >> s) & 0xff) - static_cast<int>((q >> s) & 0xff));
+        for (int s = 0; s < 24; s += 8)
+          d += std::abs(static_cast<int>((p >> s) & 0xff) - static_cast<int>((q >> s) & 0xff));
         if (d > 24) ++changed;
       }
     return all ? static_cast<double>(changed) / all : 0.0;
