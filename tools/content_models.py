@@ -665,7 +665,8 @@ def garage_text(text):
     old = json.loads(text)
     room = next(c for c in old["children"] if c["name"] == "Showroom")
     heads = []
-    for t, tractor in enumerate(room["children"]):
+    # The floor under them is the template's own, before the tractors.
+    for t, tractor in enumerate(c for c in room["children"] if c["name"].startswith("Tractor")):
         heads.append({k: v for k, v in tractor.items() if k != "children"})
     entries = [_garage_tractor_text(t, h) for t, h in enumerate(heads)]
     new = text[:start] + ",\n".join(entries) + "]},\n" + text[end:]

@@ -194,6 +194,7 @@ void UIScript::Dia_Success() {
   // The pay and the next level together, so a kill cannot keep one without the other.
   prefs.transaction([&] {
     if (L >= 0 && L < keys::kLevelCount - 1) prefs.setInt(keys::levelLock(L + 1), 0);
+    if (L >= 0 && L < keys::kLevelCount) prefs.setInt(keys::levelWon(L), 1);
     prefs.setInt(keys::kTotalScore, addCoins(prefs.getInt(keys::kTotalScore), score));
   });
   world().time.timeScale = 0.0f;
@@ -276,6 +277,11 @@ void UIScript::Btn_Next() {
   playClickSound(world());
   world().time.timeScale = 1.0f;
   EnableRespectivePanel::menuPanelNum = 3;
+  // The mission screen opens on the level after this one (the last level has
+  // none: it is offered again), so one press of Play starts it. The level stays
+  // current here until the menu takes over.
+  const int L = currentLevel();
+  if (L >= 0 && L < keys::kLevelCount) General::PreselectedLevel = L + 1 < keys::kLevelCount ? L + 1 : L;
   leaveFor("Menu");
   ads::hideBanner();
 }

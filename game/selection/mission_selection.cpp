@@ -54,6 +54,18 @@ void MissionSelection::onStart() {
   ads::showBanner(ads::kMenuScene);
   refreshLocks();
   if (hv::SceneObject* first = at(Buttons, 0)) setActive(first->child(0), true);
+  takePreselection();
+}
+
+void MissionSelection::takePreselection() {
+  const int level = General::PreselectedLevel;
+  General::PreselectedLevel = -1;
+  if (level < 0 || level >= keys::kLevelCount || !isOpen(world(), level)) return;
+  const int mode = level < keys::kFirstCityLevel ? 0 : 1;
+  if (!at(panels, mode)) return;
+  world().prefs().setInt(keys::kEnv, mode);
+  for (int i = 0; i < static_cast<int>(panels.size()); ++i) setActive(at(panels, i), i == mode);
+  select(level);
 }
 
 void MissionSelection::onUpdate() {
@@ -97,7 +109,17 @@ void MissionSelection::refreshLocks() {
   for (int i = 0; i < static_cast<int>(Buttons.size()); ++i) {
     Unlocking(i);
     if (isOpen(world(), i)) setActive(at(rewardedBtns, i), false);
+    setActive(at(wonMarks, i), isWon(i));
   }
+}
+
+bool MissionSelection::isWon(int level) {
+  if (level < 0 || level >= keys::kLevelCount || !isOpen(world(), level)) return false;
+  // Level 14's next level is open from the first run and level 24 has none:
+  // only the saved win can tell for them.
+  const bool lastOfMode = level == keys::kFirstCityLevel - 1 || level == keys::kLevelCount - 1;
+  if (!lastOfMode && isOpen(world(), level + 1)) return true;
+  return world().prefs().getInt(keys::levelWon(level)) == 1;
 }
 
 // ---------------------------------------------------------------- choosing
@@ -117,6 +139,10 @@ void MissionSelection::ModeSelected(int mode) {
 
 void MissionSelection::LevelSelected(int level) {
   playClickSound(world());
+  select(level);
+}
+
+void MissionSelection::select(int level) {
   for (int i = 0; i < static_cast<int>(Buttons.size()); ++i)
     if (hv::SceneObject* b = at(Buttons, i)) setActive(b->child(0), i == level);
   General::CurrentLevel = level;
@@ -240,6 +266,7 @@ const hv::TypeInfo& MissionSelection::staticType() {
                                        .field("panels", &MissionSelection::panels)
                                        .field("Buttons", &MissionSelection::Buttons)
                                        .field("rewardedBtns", &MissionSelection::rewardedBtns)
+                                       .field("wonMarks", &MissionSelection::wonMarks)
                                        .field("playBtn", &MissionSelection::playBtn)
                                        .field("connectivityCheckUrl", &MissionSelection::connectivityCheckUrl)
                                        .method("ModeSelected", &MissionSelection::ModeSelected)

@@ -38,6 +38,7 @@ public:
   std::vector<hv::Ref<hv::SceneObject>> panels;        // 0 off-road levels, 1 city levels
   std::vector<hv::Ref<hv::SceneObject>> Buttons;       // by level index; child 0 highlight, 2 lock icon
   std::vector<hv::Ref<hv::SceneObject>> rewardedBtns;  // by level index
+  std::vector<hv::Ref<hv::SceneObject>> wonMarks;      // by level index, shown on levels won
   hv::Ref<hv::SceneObject> playBtn;
   // The always-reachable page that the connectivity check asks for.
   std::string connectivityCheckUrl;
@@ -55,6 +56,9 @@ public:
 
   // Refreshes one level button from its lock flag: only ever towards the open look.
   void Unlocking(int num);
+  // Won: an open level whose next level of the same mode is open, or, for the
+  // last level of a mode, whose win was saved.
+  bool isWon(int level);
   hv::Task AsynchronousLoad(std::string scene);
   // Reports, through `callback`, whether the check page could be fetched.
   hv::Task checkInternetConnection(std::function<void(bool)> callback);
@@ -71,6 +75,10 @@ private:
   // The selected level belongs to the level panel showing.
   bool playable() const;
   void showPlayIfPlayable();
+  // Highlights and selects a level, as its button does but without the click.
+  void select(int level);
+  // Opens the panel and selection handed over by Next after a win, once.
+  void takePreselection();
   void subscribeToRewards();
   void toGarage();
 

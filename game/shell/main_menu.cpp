@@ -38,7 +38,10 @@ void Main_Menu::onEnable() {
   seedIfNeeded();
   setMenuCanvasMode(world(), kScreenOverlay);
   EnableRespectivePanel::menuPanelNum = 1;
+  setActive(backdrop.get(), true);
 }
+
+void Main_Menu::onDisable() { setActive(backdrop.get(), false); }
 
 // Runs after the first activation, so a fresh install is seeded before the bars read.
 void Main_Menu::onStart() {
@@ -112,6 +115,7 @@ const hv::TypeInfo& Main_Menu::staticType() {
                                        .field("quitPanel", &Main_Menu::quitPanel)
                                        .field("settingsPanel", &Main_Menu::settingsPanel)
                                        .field("TotalEarning", &Main_Menu::TotalEarning)
+                                       .field("backdrop", &Main_Menu::backdrop)
                                        .field("moreUrl", &Main_Menu::moreUrl)
                                        .field("privacyUrl", &Main_Menu::privacyUrl)
                                        .field("rateUrl", &Main_Menu::rateUrl)

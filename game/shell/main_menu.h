@@ -17,6 +17,9 @@ public:
   hv::Ref<hv::SceneObject> quitPanel;
   hv::Ref<hv::SceneObject> settingsPanel;
   hv::Ref<hv::Text> TotalEarning;           // the coin balance
+  // The farm turning behind the buttons: shown with this panel only, since the
+  // garage has a showroom of its own.
+  hv::Ref<hv::SceneObject> backdrop;
   // Configured addresses: the developer's store page, the privacy policy, this game's store page.
   std::string moreUrl;
   std::string privacyUrl;
@@ -38,6 +41,7 @@ public:
   void onEnable() override;
   void onStart() override;
   void onUpdate() override;
+  void onDisable() override;
 
 private:
   void seedIfNeeded();

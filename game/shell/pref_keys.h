@@ -29,6 +29,9 @@ inline constexpr int kTractorCount = 4;
 
 // Index keys: prefix and plain decimal, no separator, no leading zeros.
 inline std::string levelLock(int level) { return "lvl_lockstate" + std::to_string(level); }
+// int: 1 once the level was won. The last level of a mode has no next level whose
+// lock could tell, so its win needs a record of its own.
+inline std::string levelWon(int level) { return "lvl_won" + std::to_string(level); }
 inline std::string unlocked(int tractor) { return "Unlocked" + std::to_string(tractor); }
 // Tractors 1..3 have a price; the key has two digits.
 inline std::string tractorPrice(int tractor) { return "tractorPrice_0" + std::to_string(tractor); }

@@ -3,6 +3,7 @@
 #include "game/shell/audio_settings.h"
 #include "game/shell/main_menu.h"
 #include "game/shell/shell.h"
+#include "game/shell/turntable.h"
 
 namespace harvona {
 
@@ -14,12 +15,14 @@ void registerShellTypes() {
   // Main menu
   r.add(Main_Menu::staticType());
   r.add(ShareApp::staticType());
+  r.add(Turntable::staticType());
   // Start-up and panels
   r.add(General::staticType());
   r.add(EnableRespectivePanel::staticType());
   r.add(Splash::staticType());
   auto& s = hv::Statics::global();
   s.addInt("General.CurrentLevel", &General::CurrentLevel);
+  s.addInt("General.PreselectedLevel", &General::PreselectedLevel);
   s.addInt("EnableRespectivePanel.menuPanelNum", &EnableRespectivePanel::menuPanelNum);
 }
 

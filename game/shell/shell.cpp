@@ -30,6 +30,7 @@ void setMenuCanvasMode(hv::World& world, int renderMode) {
 // ---------------------------------------------------------------- General
 
 int General::CurrentLevel = 0;
+int General::PreselectedLevel = -1;
 
 const hv::TypeInfo& General::staticType() {
   static const hv::TypeInfo info = hv::TypeBuilder<General>("General").build();

@@ -31,6 +31,9 @@ class General : public hv::Component {
 public:
   // The level being played or about to be played, 0..24. Lives for the process.
   static int CurrentLevel;
+  // A level handed to the mission screen to open on, selected and ready for one
+  // press of Play (Next after a win); -1 for none. The screen takes it once.
+  static int PreselectedLevel;
 };
 
 class EnableRespectivePanel : public hv::Component {

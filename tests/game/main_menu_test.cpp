@@ -155,6 +155,24 @@ TEST_F(MainMenu, TheCoinLabelFollowsTheBalanceEveryFrame) {
   EXPECT_EQ(label->text, "987654");
 }
 
+// The farm behind the buttons is the main menu's alone: the garage and the
+// mission screen, which open without it, have views of their own.
+TEST_F(MainMenu, TheBackdropShowsWithThePanelOnly) {
+  Main_Menu* menu = open();
+  ASSERT_TRUE(menu);
+  hv::SceneObject* backdrop = w->findPath("MenuBackdrop");
+  ASSERT_TRUE(backdrop);
+  EXPECT_TRUE(backdrop->activeSelf());
+  ASSERT_TRUE(click("Buttons/Play"));
+  EXPECT_FALSE(backdrop->activeSelf());
+  // The garage's way back.
+  w->findPath("Canvas/MainMenuPanel")->setActive(true);
+  menu->setEnabled(true);
+  EXPECT_TRUE(backdrop->activeSelf());
+  w->findPath("Canvas/MainMenuPanel")->setActive(false);
+  EXPECT_FALSE(backdrop->activeSelf());
+}
+
 TEST_F(MainMenu, PlayHandsOverToTheGarage) {
   Main_Menu* menu = open();
   ASSERT_TRUE(menu);

@@ -22,6 +22,8 @@ inline nlohmann::json scene(Options o = {}) {
   objects.push_back({{"name", "ClickSound"}, {"components", {{{"type", "AudioSource"}, {"clip", "click"}}}}});
   objects.push_back({{"name", "AudioSource"},
                      {"components", {{{"type", "AudioSource"}, {"clip", "music"}, {"loop", true}, {"playOnAwake", true}}}}});
+  // What the panel shows behind itself; the real farm is its own template.
+  objects.push_back({{"name", "MenuBackdrop"}, {"active", false}});
   objects.push_back(
       {{"name", "Canvas"},
        {"components", {{{"type", "Canvas"}, {"renderMode", 1}}, {{"type", "UiRect"}}}},

@@ -4,6 +4,7 @@
 // check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <functional>
 #include <set>
@@ -212,6 +213,80 @@ TEST_F(Missions, TheLevelJustPlayedStaysSelectedUntilALevelIsPressed) {
   ms->Play();
   EXPECT_TRUE(on(kPanel + "/Loading"));
   EXPECT_EQ(General::CurrentLevel, 7);
+}
+
+// Which levels carry the won mark, from the locks and the saved wins.
+struct WonCase {
+  const char* name;
+  std::vector<int> opened;  // beyond the first-run's 0 and 15
+  std::vector<int> savedWins;
+  std::vector<int> marked;
+};
+
+class WonMarks : public Missions, public ::testing::WithParamInterface<WonCase> {};
+
+TEST_P(WonMarks, MarkWhatWasWonOnly) {
+  const WonCase& c = GetParam();
+  seedFirstRun();
+  for (int level : c.opened) w->prefs().setInt(keys::levelLock(level), 0);
+  for (int level : c.savedWins) w->prefs().setInt(keys::levelWon(level), 1);
+  MissionSelection* ms = openScreen();
+  ASSERT_TRUE(ms);
+  for (int i = 0; i < 25; ++i) {
+    const bool marked = std::find(c.marked.begin(), c.marked.end(), i) != c.marked.end();
+    EXPECT_EQ(at(levelPath(i) + "/Won")->activeSelf(), marked) << i;
+    EXPECT_EQ(ms->isWon(i), marked) << i;
+  }
+  EXPECT_FALSE(ms->isWon(-1));
+  EXPECT_FALSE(ms->isWon(25));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WonMarks,
+    ::testing::Values(WonCase{"freshInstall", {}, {}, {}},
+                      // 15 is open from the first run: it says nothing about 14.
+                      WonCase{"lastOffroadByItsNextAlone", {13, 14}, {}, {13}},
+                      WonCase{"lastOffroadSaved", {13, 14}, {14}, {13, 14}},
+                      WonCase{"lastCitySaved", {16, 17, 18, 19, 20, 21, 22, 23, 24}, {24},
+                              {15, 16, 17, 18, 19, 20, 21, 22, 23, 24}},
+                      WonCase{"lastCityUnsaved", {24}, {}, {}},
+                      // A saved win of a level still locked is a damaged save: no mark.
+                      WonCase{"savedButLocked", {}, {5, 24}, {}},
+                      WonCase{"savedWithItsNextLocked", {5}, {5}, {5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Next after a win hands the screen a level: it opens on it, highlighted and
+// selected, with Play showing; once.
+TEST_F(Missions, AHandedOverLevelOpensSelectedWithPlay) {
+  seedFirstRun();
+  w->prefs().setInt(keys::levelLock(16), 0);
+  General::CurrentLevel = 15;
+  General::PreselectedLevel = 16;
+  ASSERT_TRUE(openScreen());
+  EXPECT_EQ(General::PreselectedLevel, -1);
+  EXPECT_TRUE(on(kPanel + "/CityLevels"));
+  EXPECT_FALSE(on(kPanel + "/OffRoadLevels"));
+  EXPECT_EQ(w->prefs().getInt(keys::kEnv), 1);
+  for (int i = 0; i < 25; ++i) EXPECT_EQ(level(i)->child(0)->activeSelf(), i == 16) << i;
+  EXPECT_EQ(General::CurrentLevel, 16);
+  EXPECT_TRUE(on(kPanel + "/PlayButton"));
+}
+
+// A locked or made-up level handed over opens nothing: the screen is as ever.
+TEST_F(Missions, AHandedOverLevelThatCannotBePlayedIsIgnored) {
+  for (int handed : {5, 25, -7}) {
+    SCOPED_TRACE(handed);
+    seedFirstRun();
+    General::CurrentLevel = 0;
+    General::PreselectedLevel = handed;
+    ASSERT_TRUE(openScreen());
+    EXPECT_EQ(General::PreselectedLevel, -1);
+    EXPECT_FALSE(on(kPanel + "/OffRoadLevels"));
+    EXPECT_FALSE(on(kPanel + "/CityLevels"));
+    EXPECT_FALSE(on(kPanel + "/PlayButton"));
+    EXPECT_EQ(General::CurrentLevel, 0);
+    EXPECT_TRUE(level(0)->child(0)->activeSelf());
+  }
 }
 
 TEST_F(Missions, PlayPressedTwiceLoadsOnce) {

@@ -69,6 +69,7 @@ struct Content {
 // Resets the statics that outlive a scene, before and after each test.
 inline void resetStatics() {
   harvona::General::CurrentLevel = 0;
+  harvona::General::PreselectedLevel = -1;
   harvona::EnableRespectivePanel::menuPanelNum = 0;
   harvona::MissionSelection::num = 0;
   harvona::MissionSelection::rewardPending = false;
