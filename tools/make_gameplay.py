@@ -352,7 +352,7 @@ def hud():
                           [red], active=False))
     # The life-lost note: under the parking panel, clear of the radar and Reset.
     # Its text is the longest it gets, so the look's measure holds for all.
-    life_lost = obj("LifeLost", [rect((0.5, 1), pos=(0, -340), size=(680, 60)), image(READOUT, raycastTarget=False)],
+    life_lost = obj("LifeLost", [rect((0.5, 1), pos=HINT_POS, size=HINT_SIZE), image(READOUT, raycastTarget=False)],
                     [obj("Label", [full_rect(), text(LIFE_LOST_LONGEST, BODY, WHITE)])], active=False)
     return obj("HUD", [full_rect(), driving_hud()], [
         obj("Hearts", [full_rect()], hearts),
@@ -371,6 +371,10 @@ def hud():
 
 
 # Five lives at most, so four are left after the first loss.
+# The hint's card and the life-lost note share one band: under the parking panel,
+# below the view switch and above the speedometer, so neither covers a control or
+# a read-out; the hint waits while the note shows.
+HINT_POS, HINT_SIZE = (0, -255), (720, 46)
 LIFE_LOST_LONGEST = "Back to the last checkpoint \u2014 4 lives left"
 
 
@@ -535,13 +539,14 @@ def hints():
     radar, the corner buttons and the controls; it lets every press through, and
     the scene (the tractor ahead of the farmer) shows through it."""
     here = "Canvas/Hints"
-    card = obj("Card", [rect((0.5, 1), pos=(0, -268), size=(720, 68)), image(READOUT, raycastTarget=False)], [
+    card = obj("Card", [rect((0.5, 1), pos=HINT_POS, size=HINT_SIZE), image(READOUT, raycastTarget=False)], [
         obj("Accent", [dict(stretched((0, 0), (0, 1), size=(10, 0)), anchoredPosition=[5, 0]),
                         image(HARVEST, raycastTarget=False)]),
-        obj("Label", [inset(10), text("", BODY, WHITE)]),
+        obj("Label", [stretched(size=(-20, 0)), text("", BODY, WHITE)]),
     ], active=False)
     return obj("Hints", [full_rect(), {"type": "Hints", "panel": here + "/Card", "label": here + "/Card/Label",
                                        "texts": HINT_TEXTS, "objective": "Canvas/Objective",
+                                       "notice": "Canvas/HUD/LifeLost",
                                        "fieldPanel": PROGRESS_BAR.rsplit("/", 1)[0],
                                        "implement": "Canvas/HUD/ImplementButtons"}], [card])
 

@@ -116,9 +116,9 @@ Hints::Situation Hints::situation() const {
   return s;
 }
 
-// Never over a dialog, the objective, the dimmed entry or a full-screen ad.
+// Never over a dialog, the objective, the level's own note, the dimmed entry or a full-screen ad.
 bool Hints::blocked() const {
-  return world().time.timeScale == 0.0f || shows(objective.get()) || world().input.covered() ||
+  return world().time.timeScale == 0.0f || shows(objective.get()) || shows(notice.get()) || world().input.covered() ||
          (TractorEntry::instance() && shows(TractorEntry::instance()->dimAnim.get()));
 }
 
@@ -165,6 +165,7 @@ const hv::TypeInfo& Hints::staticType() {
                                        .field("label", &Hints::label)
                                        .field("texts", &Hints::texts)
                                        .field("objective", &Hints::objective)
+                                       .field("notice", &Hints::notice)
                                        .field("fieldPanel", &Hints::fieldPanel)
                                        .field("implement", &Hints::implement)
                                        .field("showFor", &Hints::showFor)

@@ -29,6 +29,7 @@ public:
   hv::Ref<hv::Text> label;
   std::vector<std::string> texts;       // by Hint, in its order
   hv::Ref<hv::SceneObject> objective;   // no hint over it
+  hv::Ref<hv::SceneObject> notice;      // a note in the card's place (a life lost): the hint waits under it
   hv::Ref<hv::SceneObject> fieldPanel;  // the field's progress panel
   hv::Ref<BtnsController> implement;
   float showFor = 7.0f;       // seconds of game time a hint stays when not done

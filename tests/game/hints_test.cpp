@@ -25,8 +25,10 @@ json hintsScene(bool withFarmer) {
   objects.push_back({{"name", "DoorButton"}, {"active", false}});
   objects.push_back({{"name", "Dim"}, {"active", false}});
   objects.push_back({{"name", "Point"}});
+  objects.push_back({{"name", "Notice"}, {"active", false}});
   objects.push_back({{"name", "Hints"},
                      {"components", {{{"type", "Hints"}, {"panel", "Hints/Card"}, {"label", "Hints/Card/Label"},
+                                      {"notice", "Notice"},
                                       {"texts", {"walk", "get in", "couple", "field", "park", "arrow"}}}}},
                      {"children", {{{"name", "Card"}, {"active", false},
                                     {"children", {{{"name", "Label"}, {"components", {{{"type", "Text"}}}}}}}}}}});
@@ -77,6 +79,24 @@ TEST(Hints, OnlyAStoredNonZeroCountsAsShown) {
       EXPECT_EQ(w->prefs().getInt(harvona::keys::kHintWalk), *c.stored);  // left as it was
     }
   }
+}
+
+// The life-lost note takes the card's place; the hint waits under it, its time
+// standing still, and comes back when the note goes.
+TEST(Hints, AHintWaitsWhileTheLevelsNoteShows) {
+  TestWorld w;
+  harvona::Hints* hints = load(w, true);
+  ASSERT_TRUE(hints);
+  w.stepFrames(2);
+  ASSERT_TRUE(cardShows(w));
+  w->findPath("Notice")->setActive(true);
+  w.stepSeconds(10.0);  // longer than a hint stays
+  EXPECT_FALSE(cardShows(w));
+  EXPECT_EQ(hints->showing, "hint_walk");
+  w->findPath("Notice")->setActive(false);
+  w.stepFrames(1);
+  EXPECT_TRUE(cardShows(w));
+  EXPECT_EQ(cardText(w), "walk");
 }
 
 TEST(Hints, WithoutAFarmerNoMomentComesAndNothingIsLogged) {
