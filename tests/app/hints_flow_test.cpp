@@ -23,8 +23,11 @@ const char* kCouple = "Shift to R and back onto the trolley";
 const char* kPark = "Park in the bay until the bar fills";
 
 // Controls that are no Button but take the finger all the same.
+// Beside the buttons: the controls that are not buttons, and the read-outs the
+// player watches while a hint shows.
 const char* kOtherControls[] = {"Canvas/FarmerControls/Stick", "DriveCanvas/GearLever", "DriveCanvas/SteeringWheel",
-                                "DriveCanvas/SteerButtons/Left", "DriveCanvas/SteerButtons/Right"};
+                                "DriveCanvas/SteerButtons/Left", "DriveCanvas/SteerButtons/Right",
+                                "DriveCanvas/Speedometer", "Canvas/HUD/FieldProgress", "Canvas/ParkingPanel"};
 
 struct Box {
   double left, top, right, bottom;
