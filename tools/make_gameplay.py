@@ -347,7 +347,8 @@ def hud():
                           {"type": "Animation", "enabled": False, "playAutomatically": True,
                            "clip": {"length": 0.6, "loop": False, "tracks": [
                                {"path": "", "property": "scale", "keys": [[0, [1, 1, 1]], [0.3, [1.4, 1.4, 1.4]], [0.6, [0, 0, 0]]]}]}}])
-        hearts.append(obj("Heart%d" % i, [rect((0, 1), pos=(64 + 64 * i, -76), size=(56, 56)),
+        # Five fit left of the steering switch (x 270): the best tractor has five lives.
+        hearts.append(obj("Heart%d" % i, [rect((0, 1), pos=(46 + 50 * i, -76), size=(46, 46)),
                                           image(PLATE, sprite="sprites/heart", raycastTarget=False)],
                           [red], active=False))
     # The life-lost note: under the parking panel, clear of the radar and Reset.

@@ -26,7 +26,7 @@ const std::vector<std::string> kControls = {
     "DriveCanvas/SteerButtons/Left", "DriveCanvas/SteerButtons/Right", "Canvas/HUD/PauseButton",
     "Canvas/HUD/ResetButton0",     "Canvas/HUD/ResetButton1",  "Canvas/HUD/Radar",
     "Canvas/HUD/Hearts/Heart0",    "Canvas/HUD/FieldProgress", "Canvas/HUD/ImplementButtons/BtnDown",
-    "Canvas/ParkingPanel"};
+    "Canvas/ParkingPanel",         "DriveCanvas/ViewSwitch"};
 
 class DrivingHudFlow : public testing_support::DriverTest {
 protected:
@@ -140,6 +140,14 @@ TEST_F(DrivingHudFlow, TheFieldBarShowsTheWorkedShareInPerCent) {
   }
   hold("W", false);
   expectCoversNoControl(kSpeedometer, 8);
+}
+
+// The best tractor has five lives: every heart stays clear of the switches beside them.
+TEST_F(DrivingHudFlow, FiveHeartsCoverNoControl) {
+  startLevel(0, 3);
+  closeTestAd();
+  getIn();
+  for (int i = 1; i < 5; ++i) expectCoversNoControl("Canvas/HUD/Hearts/Heart" + std::to_string(i), 8);
 }
 
 // Level 4's ditch lies at x = 40 beside the course; tractor 1 has three lives.
