@@ -251,11 +251,12 @@ def _harvest():
         part("StepLeftUpper", "box", (-0.78, 0.0, -0.45), (0.3, 0.05, 0.3), STEEL),
     ]
     parts += _front_axle(-0.35, 1.55) + _rear(p, -0.1, (1.0, 0.7, 0.9)) + _fenders(p, 1.0, 0.7, 1.35)
-    parts += _cab(p, -0.95, 0.53, 1.15) + _seat(0.95, -1.1) + _steering(1.35, -0.62)
+    # Seat and roof leave the seated farmer's cap under the roof.
+    parts += _cab(p, -0.95, 0.53, 1.4) + _seat(0.8, -1.1) + _steering(1.35, -0.62)
     parts += _exhaust(0.58, 1.2, -0.18, 1.1, CHROME)
     parts += _headlights(0.28, 0.3, 1.73, (0.2, 0.1, 0.03))
     wheels = _front_wheels(0.55, 0.34, rim) + _rear_wheels(0.78, 0.5, 1.0, rim)
-    return parts, wheels, (0.95, -1.1)
+    return parts, wheels, (0.8, -1.1)
 
 
 def _ridge():
@@ -274,11 +275,11 @@ def _ridge():
     parts += [part("Weight%d" % i, "box", (0, -0.05, 1.98 + i * 0.13), (1.0 - i * 0.04, 0.56, 0.11), weight)
               for i in range(3)]
     parts += _front_axle(-0.35, 1.55) + _rear(p, -0.1, (1.0, 0.7, 0.9)) + _fenders(p, 1.0, 0.68, 1.3)
-    parts += _cab(white, -0.9, 0.56, 1.2, roof_extra=0.2) + _seat(0.98, -1.05) + _steering(1.38, -0.57)
+    parts += _cab(white, -0.9, 0.56, 1.4, roof_extra=0.2) + _seat(0.82, -1.05) + _steering(1.38, -0.57)
     parts += _exhaust(0.55, 1.25, -0.15, 1.1)
     parts += _headlights(0.34, 0.35, 1.62, (0.18, 0.12, 0.04))
     wheels = _front_wheels(0.55, 0.32, rim, DARK) + _rear_wheels(0.75, 0.48, 1.0, rim, DARK)
-    return parts, wheels, (0.98, -1.05)
+    return parts, wheels, (0.82, -1.05)
 
 
 def _titan():

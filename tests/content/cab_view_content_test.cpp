@@ -65,4 +65,22 @@ TEST_F(CabViewContent, EveryTractorsEyeSeesOutOfItsCabWithoutCuttingThroughIt) {
   }
 }
 
+// The seated farmer fits his cab: his cap stays under the roof, seen from outside.
+TEST_F(CabViewContent, EverySeatedFarmerFitsUnderHisRoof) {
+  hv::SceneObject* tractors = root("Tractors");
+  ASSERT_TRUE(tractors);
+  int roofed = 0;
+  for (int t = 0; t < tractors->childCount(); ++t) {
+    hv::SceneObject& tractor = *tractors->child(t);
+    SCOPED_TRACE(tractor.name());
+    const auto cap = part(tractor, "Driver/Cap");
+    ASSERT_TRUE(cap);
+    if (const auto roof = part(tractor, "Model/Roof")) {
+      ++roofed;
+      EXPECT_LT(cap->at.y + cap->size.y / 2, roof->at.y - roof->size.y / 2) << "the cap through the roof";
+    }
+  }
+  EXPECT_GE(roofed, 3);
+}
+
 }  // namespace
