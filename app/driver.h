@@ -57,6 +57,7 @@ private:
   nlohmann::json cmdWhere(const nlohmann::json& c);
   nlohmann::json cmdTap(const nlohmann::json& c);
   nlohmann::json cmdScreenshot(const nlohmann::json& c);
+  nlohmann::json cmdFrame();
   nlohmann::json cmdDrawn(const nlohmann::json& c);
   nlohmann::json cmdHit(const nlohmann::json& c);
   nlohmann::json cmdButtons();

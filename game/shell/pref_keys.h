@@ -15,6 +15,10 @@ inline constexpr const char* kOffroadOn = "offroad_on";
 inline constexpr const char* kTutorialOffroad = "tut";
 inline constexpr const char* kTutorialCity = "tut1";
 inline constexpr const char* kGameRated = "GameRated";
+// The player's settings; absent until first chosen, the defaults standing meanwhile.
+inline constexpr const char* kShadows = "Shadows";               // int: 1 on, 0 off
+inline constexpr const char* kResolutionScale = "ResolutionScale";  // int: percent the 3D scene is drawn at
+inline constexpr const char* kSteeringInput = "SteeringInput";   // int: 0 arrow buttons, 1 steering wheel
 
 inline constexpr int kLevelCount = 25;        // 0..14 off-road, 15..24 city
 inline constexpr int kFirstCityLevel = 15;
