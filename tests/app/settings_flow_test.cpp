@@ -46,6 +46,8 @@ protected:
   std::string label(const std::string& path) { return get(path, "Text", "text"); }
   json frame() { return send({{"cmd", "frame"}}); }
   int steering() { return send({{"cmd", "static"}, {"name", "ChangeControls.controlType"}})["value"]; }
+  // The vehicle package's input mode, which its controls drive by: 0 buttons, 2 wheel.
+  int packageMode() { return send({{"cmd", "static"}, {"name", "ControllerMode.mobileController"}})["value"]; }
   void getIn() {
     ASSERT_TRUE(walkUntilDoorButton("W", true));
     click("Canvas/DoorButton");
@@ -102,6 +104,7 @@ TEST_F(SettingsFlow, EachSettingChangesWhatItNamesAndOutlastsARestart) {
   EXPECT_TRUE(active("DriveCanvas/SteeringWheel"));
   EXPECT_FALSE(active("DriveCanvas/SteerButtons"));
   EXPECT_EQ(get("DriveCanvas/SteerSwitch/Switch", "Image", "sprite"), "sprites/steer_arrows");
+  EXPECT_EQ(packageMode(), 2);
   f = frame();
   EXPECT_FALSE(f["shadows"].get<bool>());
   EXPECT_EQ(f["sceneHeight"], 540);
@@ -131,6 +134,7 @@ TEST_F(SettingsFlow, TheLevelsSettingsSwitchTheSteeringWhileDriving) {
   ASSERT_TRUE(tapDrawn(options + "Steering"));
   EXPECT_EQ(label(options + "Steering/Value"), "Wheel");
   EXPECT_TRUE(active("DriveCanvas/SteeringWheel")) << "at once, under the dialog";
+  EXPECT_EQ(packageMode(), 2);
   ASSERT_TRUE(tapDrawn(options + "Resolution"));
   EXPECT_EQ(frame()["sceneWidth"], 960);
   ASSERT_TRUE(tapDrawn(std::string(kLevelSettings) + "/Back"));
