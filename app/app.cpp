@@ -21,6 +21,7 @@
 #include "engine/ui/button.h"
 #include "game/level/camera_target.h"
 #include "game/register.h"
+#include "game/shell/player_settings.h"
 #include "sdks/sandbox/sandbox.h"
 
 namespace harvona {
@@ -43,6 +44,8 @@ std::string usage() {
          "  --seed N           seed of the game's random numbers (default 1)\n"
          "  --sandbox-ads S    how the sandbox ad networks answer: a .json file or\n"
          "                     NETWORK.FORMAT.KEY=VALUE,... (AdMob.rewarded.fillRate=0)\n"
+         "  --url-opener PROG  open links with PROG (default xdg-open in a window; runs\n"
+         "                     without one only record them)\n"
          "  --help             show this text\n";
 }
 
@@ -118,6 +121,14 @@ std::optional<AppOptions> parseArgs(int argc, char** argv, std::string& error) {
         }
       }
       o.sandboxAds = *v;
+    } else if (a == "--url-opener") {
+      auto v = value("a program");
+      if (!v) return std::nullopt;
+      if (v->empty()) {
+        error = "--url-opener needs a program";
+        return std::nullopt;
+      }
+      o.urlOpener = *v;
     } else {
       error = "unknown option '" + a + "'";
       return std::nullopt;
@@ -154,6 +165,7 @@ std::unique_ptr<hv::World> makeGameWorld(const fs::path& contentDir, std::unique
   aimDrivingCameraAtChosenTractor(*world);
   world->resources.setRoot(contentDir / "resources");
   world->services.random().seed(seed);
+  applyStoredSettings(*world);
   world->setSceneSource(std::make_unique<hv::JsonSceneSource>(contentDir));
   // The sandbox ad networks answer on this world's main loop and show their ads in it.
   auto& sandbox = hv::sdks::Sandbox::instance();
@@ -260,6 +272,7 @@ int runApp(const AppOptions& options) {
     }
   }
 
+  if (options.urlOpener) world->services.setUrlOpener(hv::programUrlOpener(world->services, *options.urlOpener));
   if (options.drive) {
     hv::Log::instance().setEcho(false);
     if (*options.drive == "-") return runDriver(*world, std::cin, std::cout);
@@ -283,7 +296,9 @@ int runApp(const AppOptions& options) {
   }
   if (!options.headless) {
     std::string why;
-    if (auto code = runWindow(*world, WindowRunOptions{.sound = !options.mute}, why)) return *code;
+    WindowRunOptions window{.sound = !options.mute};
+    if (options.urlOpener) window.urlOpener = *options.urlOpener;
+    if (auto code = runWindow(*world, window, why)) return *code;
     std::cout << "harvona: no display (" << why << "); running without a window" << std::endl;
   }
   if (options.sound) hv::installMixerAudio(*world);

@@ -27,6 +27,9 @@ struct AppOptions {
   // --sandbox-ads: behaviour of the sandbox ad networks, as a JSON file or as
   // NETWORK.FORMAT.KEY=VALUE,... (docs/sdks.md); applied over content/ads/sandbox.json.
   std::optional<std::string> sandboxAds;
+  // --url-opener: the program links are opened with; a window's default is
+  // xdg-open, a run without one only records them.
+  std::optional<std::string> urlOpener;
 };
 
 // Applies --sandbox-ads to the sandbox: the number of values set, or the fault.

@@ -17,6 +17,7 @@
 #include "engine/core/error_text.h"
 #include "engine/core/log.h"
 #include "engine/core/reflect.h"
+#include "engine/render/gl_renderer.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/pointer_events.h"
@@ -153,6 +154,7 @@ const std::vector<Driver::Command>& Driver::commands() {
       {"tap", [](Driver& d, const json& c) { return d.cmdTap(c); }},
       {"drag", [](Driver& d, const json& c) { return d.cmdDrag(c); }},
       {"screenshot", [](Driver& d, const json& c) { return d.cmdScreenshot(c); }},
+      {"frame", [](Driver& d, const json&) { return d.cmdFrame(); }},
       {"drawn", [](Driver& d, const json& c) { return d.cmdDrawn(c); }},
       {"hit", [](Driver& d, const json& c) { return d.cmdHit(c); }},
       {"buttons", [](Driver& d, const json&) { return d.cmdButtons(); }},
@@ -545,6 +547,18 @@ json Driver::cmdDrawn(const json& c) {
   if (!a.pixels) throw CommandError("nothing of " + quote(target->path()) + " is drawn");
   return ok({{"path", target->path()}, {"x", a.x}, {"y", a.y}, {"pixels", a.pixels},
              {"left", a.left}, {"top", a.top}, {"width", a.width}, {"height", a.height}});
+}
+
+json Driver::cmdFrame() {
+  std::string error;
+  hv::GlRenderer* renderer = screenshots_.frame(world_, error);
+  if (!renderer) throw CommandError(error);
+  const glm::ivec2 scene = renderer->sceneSize();
+  return ok({{"width", renderer->width()},
+             {"height", renderer->height()},
+             {"sceneWidth", scene.x},
+             {"sceneHeight", scene.y},
+             {"shadows", renderer->shadows()}});
 }
 
 json Driver::cmdScreenshot(const json& c) {

@@ -60,6 +60,7 @@ private:
   nlohmann::json cmdTap(const nlohmann::json& c);
   nlohmann::json cmdDrag(const nlohmann::json& c);
   nlohmann::json cmdScreenshot(const nlohmann::json& c);
+  nlohmann::json cmdFrame();
   nlohmann::json cmdDrawn(const nlohmann::json& c);
   nlohmann::json cmdHit(const nlohmann::json& c);
   nlohmann::json cmdButtons();

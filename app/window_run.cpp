@@ -13,6 +13,7 @@
 #include "engine/audio/mixer_audio.h"
 #include "engine/core/log.h"
 #include "engine/render/gl_renderer.h"
+#include "game/shell/player_settings.h"
 
 namespace harvona {
 
@@ -123,9 +124,10 @@ std::optional<int> runWindow(hv::World& world, const WindowRunOptions& options, 
       error = std::string("SDL found only its ") + unseen + " video driver";
       return std::nullopt;
     }
-  // Drawn on the CPU with two cores or fewer, shadows would halve the frame rate.
-  if (renderer.softwareDriver() && SDL_GetCPUCount() <= 2) {
-    renderer.setShadows(false);
+  // Drawn on the CPU with two cores or fewer, shadows would halve the frame
+  // rate: off, unless the player has chosen.
+  if (renderer.softwareDriver() && SDL_GetCPUCount() <= 2 && !shadowsChosen(world)) {
+    world.graphics.shadows = false;
     hv::logInfo("software GL on " + std::to_string(SDL_GetCPUCount()) + " cores: sun shadows off");
   }
   SDL_Window* window = renderer.sdlWindow();
@@ -141,7 +143,7 @@ std::optional<int> runWindow(hv::World& world, const WindowRunOptions& options, 
   pads.start();
   if (options.sound) hv::installMixerAudio(world);
   // A player at a desktop can follow the game's links.
-  world.services.setUrlOpener(hv::openUrlWithDesktop);
+  world.services.setUrlOpener(hv::programUrlOpener(world.services, options.urlOpener));
   if (!loadFirstScene(world)) return 1;
 
   auto dispatch = [&](const SDL_Event& e) {

@@ -12,6 +12,7 @@ struct WindowRunOptions {
   int width = 1280;
   int height = 720;
   bool sound = true;
+  std::string urlOpener = "xdg-open";
 };
 
 // Opens the window and runs until the player quits; the exit code. Without a

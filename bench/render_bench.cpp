@@ -141,4 +141,25 @@ void BM_RenderGamePlay(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderGamePlay)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The same under the player's graphics settings: the resolution scale in percent
+// and the shadows (1 on, 0 off).
+void BM_RenderGamePlaySettings(benchmark::State& state) {
+  frameTime(state, [&](auto& w) {
+    w = harvona::makeGameWorld(harvona::defaultContentDir(), hv::makeMemoryPreferences());
+    harvona::General::CurrentLevel = 0;
+    if (!w->loadSceneNow("GamePlay")) {
+      w.reset();
+      return;
+    }
+    for (int i = 0; i < 30; ++i) w->step(1.0f / 60.0f);
+    w->graphics.sceneScale = static_cast<float>(state.range(0)) / 100.0f;
+    w->graphics.shadows = state.range(1) != 0;
+  });
+}
+BENCHMARK(BM_RenderGamePlaySettings)
+    ->ArgsProduct({{100, 75, 50}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
 }  // namespace

@@ -431,18 +431,39 @@ def volume_row(name, label, y, fill_colour, dec, inc, glyph):
     ])
 
 
+def option_tile(name, caption, method, value, x):
+    """A choice of the settings: its name over the value in force; a press moves on."""
+    target = "Canvas/SettingsDialog"
+    b = button(name, caption, [binding(target, "PlayerSettings", method)],
+               rect((0.5, 0.5), pos=(x, 0), size=(230, 120)), colour=SKY, size=BODY)
+    b["children"][0]["components"][0] = rect((0.5, 1), pos=(0, -32), size=(230, 40))
+    b["children"].append(obj("Value", [rect((0.5, 0), pos=(0, 40), size=(230, 52)), text(value, LABEL, GOLD)]))
+    return b
+
+
 def settings_dialog():
-    """The in-level settings: the two volume bars, saved while the dialog is open."""
+    """The in-level settings: the two volume bars, saved while the dialog is open,
+    and the graphics and steering choices, saved when made."""
     d = dialog("SettingsDialog", "Settings", [
-        ui_button("Back", "Back", "Settings_Back", dict(row(0, 1), anchoredPosition=[0, -160]), colour=BRICK,
+        ui_button("Back", "Back", "Settings_Back", dict(row(0, 1), anchoredPosition=[0, -230]), colour=BRICK,
                   glyph="arrow_left", layout="tile")], [
-        volume_row("SoundRow", "Sound", 70, HARVEST, "DecSound", "IncSound", "sound"),
-        volume_row("MusicRow", "Music", -40, HARVEST, "DecMusic", "IncMusic", "music")])
+        volume_row("SoundRow", "Sound", 120, HARVEST, "DecSound", "IncSound", "sound"),
+        volume_row("MusicRow", "Music", 20, HARVEST, "DecMusic", "IncMusic", "music"),
+        obj("Options", [rect((0.5, 0.5), pos=(0, -100), size=(760, 120))], [
+            option_tile("Shadows", "Shadows", "ToggleShadows", "On", -260),
+            option_tile("Resolution", "Resolution", "NextResolution", "100%", 0),
+            option_tile("Steering", "Steering", "ToggleSteering", "Arrows", 260)])])
+    d["children"][0]["components"][0] = rect((0.5, 0.5), pos=(0, 210), size=(900, 90))
     # Opened over the pause dialog: hide it, not show it through.
     d["components"][1]["color"] = SCRIM[:3] + [0.96]
     d["components"].append({"type": "Sensitivity",
                             "soundB": "Canvas/SettingsDialog/SoundRow/Bar/Fill",
                             "musicB": "Canvas/SettingsDialog/MusicRow/Bar/Fill"})
+    options = "Canvas/SettingsDialog/Options/"
+    d["components"].append({"type": "PlayerSettings",
+                            "shadowsValue": options + "Shadows/Value",
+                            "resolutionValue": options + "Resolution/Value",
+                            "steeringValue": options + "Steering/Value"})
     return d
 
 

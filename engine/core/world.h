@@ -44,6 +44,14 @@ struct AudioListener {
   bool pause = false;
 };
 
+// How the 3D scene is drawn, kept across scenes: the player's quality choices.
+// The interface is always drawn at the frame's full size, so it stays sharp.
+struct GraphicsOptions {
+  static constexpr float kMinSceneScale = 0.25f;
+  bool shadows = true;      // the sun's shadows, where the renderer allows them
+  float sceneScale = 1.0f;  // share of the frame's width and height the scene is drawn at, then scaled up
+};
+
 class World {
 public:
   // In-memory preferences unless given a store.
@@ -58,6 +66,7 @@ public:
   Services services;
   Resources resources;
   AudioListener listener;
+  GraphicsOptions graphics;
 
   Preferences& prefs() { return *prefs_; }
   void setPreferences(std::unique_ptr<Preferences> prefs) { prefs_ = std::move(prefs); }

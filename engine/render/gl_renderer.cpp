@@ -4,6 +4,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/render/png_file.h"
@@ -35,6 +36,12 @@ struct GlRenderer::Gl {
   GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
   GLuint msFbo = 0, msColor = 0, msDepth = 0;
   int samples = 0;
+  // The 3D scene at a lower resolution, scaled up into the frame before the
+  // interface is drawn; made on first use.
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  glm::ivec2 sceneBuffers{0, 0};
+  glm::ivec2 lastScene{0, 0};
+  bool shadowsAllowed = true;
 
   ~Gl() {
     if (context && window && SDL_GL_MakeCurrent(window, context) == 0) {
@@ -47,6 +54,9 @@ struct GlRenderer::Gl {
       glDeleteFramebuffers(1, &msFbo);
       glDeleteRenderbuffers(1, &msColor);
       glDeleteRenderbuffers(1, &msDepth);
+      glDeleteFramebuffers(1, &sceneFbo);
+      glDeleteRenderbuffers(1, &sceneColor);
+      glDeleteRenderbuffers(1, &sceneDepth);
     }
     if (context) SDL_GL_DeleteContext(context);
     if (window) SDL_DestroyWindow(window);
@@ -124,6 +134,28 @@ struct GlRenderer::Gl {
 
   bool current() { return SDL_GL_MakeCurrent(window, context) == 0; }
 
+  // The scaled scene's buffers at `size`; false when the driver cannot hold them.
+  bool sceneTarget(glm::ivec2 size) {
+    if (size == sceneBuffers) return true;
+    if (!sceneFbo) {
+      glGenFramebuffers(1, &sceneFbo);
+      glGenRenderbuffers(1, &sceneColor);
+      glGenRenderbuffers(1, &sceneDepth);
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColor);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    const bool ok = glGetError() == GL_NO_ERROR && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    sceneBuffers = ok ? size : glm::ivec2{0, 0};
+    return ok;
+  }
+
   static int maxSamples() {
     GLint n = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &n);
@@ -196,19 +228,42 @@ void GlRenderer::present() {
   SDL_GL_SwapWindow(gl_->window);
 }
 
+glm::ivec2 scaledSceneSize(glm::ivec2 frame, float scale) {
+  if (!(scale < 1.0f)) return frame;  // NaN too: the full frame
+  scale = std::max(scale, GraphicsOptions::kMinSceneScale);
+  return {std::max(1, static_cast<int>(std::lround(frame.x * scale))),
+          std::max(1, static_cast<int>(std::lround(frame.y * scale)))};
+}
+
 void GlRenderer::renderFrame(World& world) {
   if (!gl_ || !gl_->current()) return;
   Gl& g = *gl_;
-  const GLuint target = g.samples > 1 ? g.msFbo : g.fbo;
-  glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(0, 0, width_, height_);
+  const glm::ivec2 frame{width_, height_};
+  g.scene->setShadows(g.shadowsAllowed && world.graphics.shadows);
+  glm::ivec2 scene = scaledSceneSize(frame, world.graphics.sceneScale);
+  if (scene != frame && !g.sceneTarget(scene)) scene = frame;  // the full frame rather than none
+  // A scaled scene is blitted into the single-sampled frame: blits into a
+  // multisampled buffer are not allowed everywhere.
+  const bool scaled = scene != frame;
+  const GLuint target = scaled ? g.fbo : g.samples > 1 ? g.msFbo : g.fbo;
+  const GLuint sceneTarget = scaled ? g.sceneFbo : target;
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget);
+  glViewport(0, 0, scene.x, scene.y);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  g.scene->draw(world, target, {width_, height_}, *g.textures);
-  // User interface over it.
-  g.ui->draw(world, {width_, height_}, *g.textures);
+  g.scene->draw(world, sceneTarget, scene, *g.textures);
+  g.lastScene = scene;
+  if (scaled) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, g.sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
+    glBlitFramebuffer(0, 0, scene.x, scene.y, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+    glViewport(0, 0, width_, height_);
+  }
+  // User interface over it, at the full size.
+  g.ui->draw(world, frame, *g.textures);
   glBindVertexArray(0);
-  if (g.samples > 1) {
+  if (!scaled && g.samples > 1) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, g.msFbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, g.fbo);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -224,8 +279,12 @@ void GlRenderer::finish() {
 ScenePass::Stats GlRenderer::sceneStats() const { return gl_ ? gl_->scene->stats() : ScenePass::Stats{}; }
 
 void GlRenderer::setShadows(bool on) {
-  if (gl_) gl_->scene->setShadows(on);
+  if (gl_) gl_->shadowsAllowed = on;
 }
+
+bool GlRenderer::shadows() const { return gl_ && gl_->scene->shadows(); }
+
+glm::ivec2 GlRenderer::sceneSize() const { return gl_ ? gl_->lastScene : glm::ivec2{0, 0}; }
 
 bool GlRenderer::softwareDriver() const { return gl_ && gl_->current() && Gl::softwareDriver(); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Draws the world with OpenGL 3.3 core into an offscreen frame the size of the
 // window: the 3D scene (scene_pass.h: meshes, light and shadows, fog, sky)
-// seen from the drawing Camera (camera.h), then the user interface over it
-// (ui_renderer.h).
+// seen from the drawing Camera (camera.h), at the world's graphics options
+// (world.h), then the user interface over it at full size (ui_renderer.h).
 //
 // Shaders keep to what GLES 3.0 also has, so the same sources can serve there.
 #include <cstdint>
@@ -18,6 +18,11 @@
 struct SDL_Window;
 
 namespace hv {
+
+// The size the 3D scene of a `frame` is drawn at for a scene scale: at least
+// GraphicsOptions::kMinSceneScale of it and one pixel; 1 and above (or not a
+// number) keep the frame.
+glm::ivec2 scaledSceneSize(glm::ivec2 frame, float scale);
 
 class GlRenderer : public System {
 public:
@@ -54,9 +59,14 @@ public:
   void finish();
   // What the last frame's scene pass drew.
   ScenePass::Stats sceneStats() const;
-  // The sun's shadows on or off for every scene (on by default; they cost the
-  // most on a software driver with few cores).
+  // Whether this renderer may draw the sun's shadows at all (on by default);
+  // the world's graphics options choose within that.
   void setShadows(bool on);
+  // Whether the last frame drew them.
+  bool shadows() const;
+  // The size the last frame drew the 3D scene at (the frame's, unless the
+  // world's graphics options scale it down); 0 x 0 before the first frame.
+  glm::ivec2 sceneSize() const;
   // Whether the GL is a software rasterizer (Mesa's llvmpipe and the like); false while closed.
   bool softwareDriver() const;
 

@@ -185,11 +185,15 @@ void DesktopAndroid::activityStarted(const AndroidIntent& in) {
   if (in.action == "android.intent.action.SEND" && in.type == "text/plain") {
     const std::string text = in.extra("android.intent.extra.TEXT");
     std::string error;
-    if (clipboard_(text, error))
+    const bool copied = clipboard_(text, error);
+    if (copied)
       line += "; the text is on the clipboard";
     else
       line += "; no clipboard available (" + error + ")";
-    if (services_) services_->record("share", text);
+    if (services_) {
+      services_->record("share", text);
+      services_->notify({copied ? ServiceNotice::Kind::TextCopied : ServiceNotice::Kind::CopyFailed, text});
+    }
   } else {
     line += "; nothing on this desktop takes it";
   }

@@ -9,8 +9,8 @@
 // name can be found and built; everything else is a warning and returns nothing.
 //
 // DesktopAndroid (the app's default): an intent with action SEND and type
-// text/plain copies its EXTRA_TEXT to the clipboard; every started intent is one
-// info line, which also says whether the copy worked.
+// text/plain copies its EXTRA_TEXT to the clipboard, and the services hear
+// whether it worked; every started intent is one info line, which says it too.
 // RecordingAndroid (the tests' default): records every call in order and every
 // started intent; touches nothing outside.
 #include <functional>
@@ -101,8 +101,8 @@ public:
   // Writes the text; false with the reason in `error` when it cannot.
   using ClipboardWriter = std::function<bool(const std::string& text, std::string& error)>;
 
-  // `services`, if given, also records each share ("share", the text). Without a
-  // writer the system clipboard is used.
+  // `services`, if given, also records each share ("share", the text) and is
+  // notified whether it was copied. Without a writer the system clipboard is used.
   explicit DesktopAndroid(Services* services = nullptr, ClipboardWriter clipboard = {});
 
 protected:

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <deque>
+#include <mutex>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -33,8 +36,35 @@ bool isWebUrl(std::string_view url) {
   return scheme && clean && url.size() > 8;
 }
 
-Services::Services() : android_(std::make_unique<DesktopAndroid>(this)) {}
+struct Services::NoticeBox {
+  std::mutex mutex;
+  std::deque<ServiceNotice> queue;
+
+  void push(ServiceNotice n) {
+    std::lock_guard lock(mutex);
+    queue.push_back(std::move(n));
+    while (queue.size() > kMaxNotices) queue.pop_front();
+  }
+};
+
+Services::Services() : notices_(std::make_shared<NoticeBox>()), android_(std::make_unique<DesktopAndroid>(this)) {}
 Services::~Services() = default;
+
+void Services::notify(ServiceNotice notice) { notices_->push(std::move(notice)); }
+
+std::function<void(ServiceNotice)> Services::notifier() {
+  return [box = std::weak_ptr<NoticeBox>(notices_)](ServiceNotice n) {
+    if (auto b = box.lock()) b->push(std::move(n));
+  };
+}
+
+std::vector<ServiceNotice> Services::takeNotices() {
+  std::lock_guard lock(notices_->mutex);
+  std::vector<ServiceNotice> out(std::make_move_iterator(notices_->queue.begin()),
+                                 std::make_move_iterator(notices_->queue.end()));
+  notices_->queue.clear();
+  return out;
+}
 
 void Services::setAndroid(std::unique_ptr<AndroidBridge> bridge) {
   android_ = bridge ? std::move(bridge) : std::make_unique<DesktopAndroid>(this);
@@ -47,7 +77,10 @@ bool Services::openUrl(std::string_view url) {
     return false;
   }
   record("openUrl", std::string(url));
-  return opener_ ? opener_(std::string(url)) : true;
+  if (!opener_) return true;
+  const bool started = opener_(std::string(url));
+  notify({started ? ServiceNotice::Kind::OpeningBrowser : ServiceNotice::Kind::NoBrowser, std::string(url)});
+  return started;
 }
 
 void Services::quit() {
@@ -57,7 +90,7 @@ void Services::quit() {
 
 void Services::record(std::string kind, std::string detail) { requests_.push_back({std::move(kind), std::move(detail)}); }
 
-bool openUrlWith(const std::string& program, const std::string& url) {
+bool openUrlWith(const std::string& program, const std::string& url, std::function<void()> failed) {
   if (!isWebUrl(url)) return false;
   pid_t pid;
   std::string prog = program;
@@ -68,13 +101,28 @@ bool openUrlWith(const std::string& program, const std::string& url) {
   }
   // The handler may keep running (a browser); wait for it off the frame so its
   // exit leaves no zombie behind.
-  std::thread([pid] {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  const auto started = std::chrono::steady_clock::now();
+  std::thread([pid, started, failed = std::move(failed)] {
+    int status = 0;
+    pid_t got;
+    while ((got = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
     }
+    const bool ok = got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok && failed && std::chrono::steady_clock::now() - started < std::chrono::seconds(kOpenFailureSeconds))
+      failed();
   }).detach();
   return true;
 }
 
 bool openUrlWithDesktop(const std::string& url) { return openUrlWith("xdg-open", url); }
+
+Services::UrlOpener programUrlOpener(Services& services, std::string program) {
+  return [notify = services.notifier(), program = std::move(program)](const std::string& url) {
+    return openUrlWith(program, url, [notify, url] {
+      logWarning(Module::Services, "no browser could be started for " + url);
+      notify({ServiceNotice::Kind::NoBrowser, url});
+    });
+  };
+}
 
 }  // namespace hv

@@ -19,6 +19,14 @@ struct ServiceRequest {
   std::string detail;
 };
 
+// What became of a request the player made, for the game to tell them: a phone
+// shows its own sign, a desktop has only the game's.
+struct ServiceNotice {
+  enum class Kind { TextCopied, CopyFailed, OpeningBrowser, NoBrowser };
+  Kind kind;
+  std::string detail;  // the text copied (or not), the address opened (or not)
+};
+
 class Random {
 public:
   explicit Random(uint32_t seed = 1) : engine_(seed) {}
@@ -43,7 +51,8 @@ public:
   Services(const Services&) = delete;
   Services& operator=(const Services&) = delete;
 
-  // Only http and https addresses are passed on; anything else is refused and logged.
+  // Only http and https addresses are passed on; anything else is refused and
+  // logged. With an opener, its answer is also a notice (opening, or no browser).
   bool openUrl(std::string_view url);
   void quit();
   bool quitRequested() const { return quitRequested_; }
@@ -61,11 +70,20 @@ public:
   // Without one, URLs are only recorded (headless runs, tests).
   void setUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
 
+  // From any thread; a notice waits until taken, the oldest going first beyond kMaxNotices.
+  static constexpr size_t kMaxNotices = 8;
+  void notify(ServiceNotice notice);
+  // For a thread that may outlive these services: once they are gone it does nothing.
+  std::function<void(ServiceNotice)> notifier();
+  std::vector<ServiceNotice> takeNotices();
+
   AndroidBridge& android() { return *android_; }
   // Tests swap in a RecordingAndroid; null puts the desktop stand-in back.
   void setAndroid(std::unique_ptr<AndroidBridge> bridge);
 
 private:
+  struct NoticeBox;
+  std::shared_ptr<NoticeBox> notices_;
   std::vector<ServiceRequest> requests_;
   std::unique_ptr<AndroidBridge> android_;
   UrlOpener opener_;
@@ -76,10 +94,18 @@ private:
 };
 
 bool isWebUrl(std::string_view url);
+// A handler that fails within this long could not open the address (xdg-open
+// finding no browser); a later exit is the browser's own.
+inline constexpr int kOpenFailureSeconds = 10;
 // Starts `program` with the web address as its one argument, no shell in
 // between, and reaps it when it exits; false when refused or not started.
-bool openUrlWith(const std::string& program, const std::string& url);
+// `failed` runs on the reaping thread when the program exits unsuccessfully
+// within kOpenFailureSeconds.
+bool openUrlWith(const std::string& program, const std::string& url, std::function<void()> failed = {});
 // The desktop's URL handler, xdg-open.
 bool openUrlWithDesktop(const std::string& url);
+// An opener for `services` that starts `program` and, should it fail
+// afterwards, notifies them that no browser could be started.
+Services::UrlOpener programUrlOpener(Services& services, std::string program);
 
 }  // namespace hv

@@ -5,6 +5,7 @@
 #include "engine/ui/graphic.h"
 #include "game/level/level_support.h"
 #include "game/level/ui_script.h"
+#include "game/shell/pref_keys.h"
 #include "game/shell/shell.h"
 #include "packages/vehicle/car_controller.h"
 #include "packages/vehicle/driving_controls.h"
@@ -17,7 +18,7 @@ using hv::vehicle::ControllerMode;
 
 int ChangeControls::controlType = ChangeControls::Arrows;
 
-void ChangeControls::onCreate() {
+void ChangeControls::applyChoice() {
   if (controlType == Arrows) apply(ControllerMode::Buttons, steering);
   if (controlType == Wheel) apply(ControllerMode::Wheel, arrows);
 }
@@ -30,7 +31,10 @@ void ChangeControls::ChangeControlsBtn() {
   } else if (controlType == Wheel) {
     apply(ControllerMode::Buttons, steering);
     controlType = Arrows;
+  } else {
+    return;
   }
+  world().prefs().setInt(keys::kSteeringInput, controlType);
 }
 
 void ChangeControls::apply(int mode, const std::string& icon) {

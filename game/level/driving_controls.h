@@ -10,8 +10,9 @@
 
 namespace harvona {
 
-// The steering input switch. The choice lives for the process: every level's HUD
-// starts with it, nothing saves it.
+// The steering input switch. Every level's HUD starts with the choice in
+// `controlType`, which the app reads from the preferences at start-up; a press
+// saves it there too.
 class ChangeControls : public hv::Component {
   HV_TYPE(ChangeControls, hv::Component)
 public:
@@ -22,8 +23,10 @@ public:
   std::string arrows;                  // sprite of the arrow-button input
   std::string steering;                // sprite of the steering-wheel input
 
-  void onCreate() override;
+  void onCreate() override { applyChoice(); }
   void ChangeControlsBtn();
+  // Sets the package's mode and the icon for `controlType`; other values change nothing.
+  void applyChoice();
 
 private:
   void apply(int mode, const std::string& icon);

@@ -22,6 +22,10 @@ inline constexpr const char* kHintArrow = "hint_arrow";
 inline constexpr const char* kHintField = "hint_field";
 inline constexpr const char* kHintCouple = "hint_couple";
 inline constexpr const char* kHintPark = "hint_park";
+// The player's settings; absent until first chosen, the defaults standing meanwhile.
+inline constexpr const char* kShadows = "Shadows";               // int: 1 on, 0 off
+inline constexpr const char* kResolutionScale = "ResolutionScale";  // int: percent the 3D scene is drawn at
+inline constexpr const char* kSteeringInput = "SteeringInput";   // int: 0 arrow buttons, 1 steering wheel
 
 inline constexpr int kLevelCount = 25;        // 0..14 off-road, 15..24 city
 inline constexpr int kFirstCityLevel = 15;

@@ -2,6 +2,8 @@
 
 #include "game/shell/audio_settings.h"
 #include "game/shell/main_menu.h"
+#include "game/shell/platform_toast.h"
+#include "game/shell/player_settings.h"
 #include "game/shell/shell.h"
 #include "game/shell/turntable.h"
 
@@ -12,6 +14,8 @@ void registerShellTypes() {
   // Settings
   r.add(Sensitivity::staticType());
   r.add(Sound::staticType());
+  r.add(PlayerSettings::staticType());
+  r.add(PlatformToast::staticType());
   // Main menu
   r.add(Main_Menu::staticType());
   r.add(ShareApp::staticType());

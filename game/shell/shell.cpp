@@ -101,6 +101,11 @@ void Splash::Close() {
 
 void Splash::LoadMenu() { world().loadScene("Menu"); }
 
+void Splash::OpenPrivacyPolicy() {
+  playClickSound(world());
+  world().services.openUrl(privacyUrl);
+}
+
 void Splash::onCreate() {
   setPlayerpref();
   if (world().prefs().getInt(keys::kPrivacyOnce) == 0) {
@@ -117,10 +122,12 @@ const hv::TypeInfo& Splash::staticType() {
                                        .field("time", &Splash::time)
                                        .field("privacyPanel", &Splash::privacyPanel)
                                        .field("loadingAnim", &Splash::loadingAnim)
+                                       .field("privacyUrl", &Splash::privacyUrl)
                                        .method("setPlayerpref", &Splash::setPlayerpref)
                                        .method("EnablePrivacy", &Splash::EnablePrivacy)
                                        .method("Close", &Splash::Close)
                                        .method("LoadMenu", &Splash::LoadMenu)
+                                       .method("OpenPrivacyPolicy", &Splash::OpenPrivacyPolicy)
                                        .build();
   return info;
 }

@@ -2,6 +2,8 @@
 // The game shell's components: cross-scene statics, the menu's panel switch and
 // the splash with privacy consent. The main menu and the audio settings have
 // headers of their own, included here for the shell's callers.
+#include <string>
+
 #include "engine/anim/animation_controller.h"
 #include "engine/core/type.h"
 #include "game/shell/audio_settings.h"
@@ -56,11 +58,14 @@ public:
   float time = 2.0f;
   hv::Ref<hv::SceneObject> privacyPanel;
   hv::Ref<hv::SceneObject> loadingAnim;
+  std::string privacyUrl;  // the policy the consent panel names
 
   void setPlayerpref();
   void EnablePrivacy();
   void Close();
   void LoadMenu();
+  // The panel's link: the policy opens; the question stays until answered.
+  void OpenPrivacyPolicy();
 
   void onCreate() override;
 

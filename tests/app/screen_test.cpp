@@ -174,6 +174,10 @@ TEST_F(Screens, EveryScreenIsDrawnAndItsButtonsAreWhereTheyAreDrawn) {
   step(0.1);
   closeTestAd();  // the level dialogs' interstitial
   checkScreen("paused");
+  click("Canvas/PauseDialog/Settings");
+  step(0.1);
+  checkScreen("level settings");
+  click("Canvas/SettingsDialog/Back");
   click("Canvas/PauseDialog/Resume");
   send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "SuccessFunction"}});
   step(1.1);

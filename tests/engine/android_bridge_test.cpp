@@ -6,6 +6,7 @@
 
 #include "engine/services/android_standins.h"
 #include "engine/services/clipboard.h"
+#include "engine/services/services.h"
 #include "support/test_world.h"
 
 namespace {
@@ -52,10 +53,13 @@ TEST(AndroidBridge, TheRecordingFormKeepsTheWholeShareInOrder) {
 }
 
 TEST(AndroidBridge, TheDesktopCopiesTheSharedTextAndSaysSo) {
+  using Kind = hv::ServiceNotice::Kind;
   struct Case {
     bool clipboardWorks;
     const char* says;
-  } cases[] = {{true, "the text is on the clipboard"}, {false, "no clipboard available (no display)"}};
+    Kind notice;  // what the player is to be told
+  } cases[] = {{true, "the text is on the clipboard", Kind::TextCopied},
+               {false, "no clipboard available (no display)", Kind::CopyFailed}};
   for (auto c : cases) {
     hv::Services services;
     std::vector<std::string> copied;
@@ -77,6 +81,10 @@ TEST(AndroidBridge, TheDesktopCopiesTheSharedTextAndSaysSo) {
     ASSERT_EQ(services.requests().size(), 1u);
     EXPECT_EQ(services.requests()[0].kind, "share");
     EXPECT_EQ(services.requests()[0].detail, "line one\nline two");
+    const std::vector<hv::ServiceNotice> notices = services.takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, c.notice);
+    EXPECT_EQ(notices[0].detail, "line one\nline two");
   }
 }
 

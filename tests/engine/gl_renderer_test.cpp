@@ -1,6 +1,7 @@
 // The GL renderer drawing tiny scenes offscreen: meshes, UI rectangles, PNG output.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -218,6 +219,53 @@ TEST_F(GlRendererTest, MultisamplingSmoothsTheEdges) {
   ASSERT_TRUE(renderer.resize(kWidth, kHeight));
   EXPECT_EQ(renderer.setMultisampling(0), 0);
   EXPECT_EQ(blended(frame()), 0);
+}
+
+TEST_F(GlRendererTest, AScaledSceneIsDrawnSmallerUnderAnInterfaceAtFullSize) {
+  addBox({0.9f, 0.7f, 0.2f, 1.0f});
+  auto& ui = canvas();
+  // Its right edge on an odd pixel of the frame, which half the frame cannot hold.
+  addImage(ui, {0.0f, 0.0f}, {161.0f / kWidth, 0.2f}, {1, 0, 0, 1});
+  struct Case {
+    float scale;
+    glm::ivec2 scene;
+  } cases[] = {{1.0f, {320, 180}}, {0.75f, {240, 135}}, {0.5f, {160, 90}}, {0.1f, {80, 45}}};
+  const auto full = frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    world->graphics.sceneScale = c.scale;
+    auto p = frame();
+    EXPECT_EQ(renderer.sceneSize(), c.scene);
+    Pixel centre = at(p, 0.5f, 0.5f);
+    EXPECT_TRUE(isBox(centre)) << centre.r << "," << centre.g << "," << centre.b;
+    // The sky scaled up: as the full frame has it there, not left black.
+    const Pixel sky = at(p, 0.95f, 0.5f), fullSky = at(full, 0.95f, 0.5f);
+    EXPECT_NEAR(sky.r, fullSky.r, 8);
+    EXPECT_NEAR(sky.g, fullSky.g, 8);
+    EXPECT_NEAR(sky.b, fullSky.b, 8);
+    const int row = kHeight - 10;
+    auto px = [&](int x) {
+      const uint8_t* q = p.data() + (static_cast<size_t>(row) * kWidth + x) * 4;
+      return Pixel{q[0], q[1], q[2], q[3]};
+    };
+    EXPECT_TRUE(isRed(px(160)));
+    EXPECT_FALSE(isRed(px(161)));
+    EXPECT_GT(px(161).b, 100) << "the sky beside the interface";
+  }
+}
+
+TEST(SceneScale, TheSceneKeepsAQuarterOfTheFrameAtLeastAndOnePixel) {
+  struct Case {
+    glm::ivec2 frame;
+    float scale;
+    glm::ivec2 scene;
+  } cases[] = {
+      {{1280, 720}, 1.0f, {1280, 720}}, {{1280, 720}, 0.5f, {640, 360}}, {{1281, 721}, 0.5f, {641, 361}},
+      {{1280, 720}, 2.0f, {1280, 720}}, {{1280, 720}, 0.0f, {320, 180}}, {{1280, 720}, -1.0f, {320, 180}},
+      {{1280, 720}, std::nanf(""), {1280, 720}}, {{1, 1}, 0.5f, {1, 1}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(hv::scaledSceneSize(c.frame, c.scale), c.scene) << c.frame.x << "x" << c.frame.y << " at " << c.scale;
 }
 
 TEST(GlRendererOpen, RefusesABadSizeAndStaysClosed) {

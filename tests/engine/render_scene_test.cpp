@@ -159,12 +159,15 @@ TEST_F(RenderScene, OpaqueThingsShadowTheGroundEvenFromOutsideTheView) {
     bool casterInView;
     bool shadowed;
     bool rendererShadows = true;
+    bool playerShadows = true;  // the world's graphics options
   };
   for (const Case& c : {Case{60, 1, true, true}, Case{60, 1, false, true}, Case{0, 1, true, false},
-                        Case{60, 0.5f, true, false}, Case{60, 1, true, false, false}}) {
+                        Case{60, 0.5f, true, false}, Case{60, 1, true, false, false},
+                        Case{60, 1, true, false, true, false}}) {
     TestWorld fresh;
     std::swap(world, fresh);
     renderer.setShadows(c.rendererShadows);
+    world->graphics.shadows = c.playerShadows;
     auto& s = settings();
     s.sunDirection = {1, -1, 0};  // the shadow of a box 2 m up falls 2 m to +x
     s.shadowDistance = c.shadowDistance;
@@ -173,12 +176,14 @@ TEST_F(RenderScene, OpaqueThingsShadowTheGroundEvenFromOutsideTheView) {
     auto& cam = camera({2, 3, -3}, {2, 0, 0});
     if (!c.casterInView) cam.fieldOfView = 20;  // the box is well outside
     auto p = frame();
+    EXPECT_EQ(renderer.shadows(), c.rendererShadows && c.playerShadows);
     Pixel shade = atWorld(p, {2, 0, 0}), open = atWorld(p, {-2, 0, 0});
     if (c.casterInView) {
       if (c.shadowed)
         EXPECT_LT(shade.sum(), open.sum() * 3 / 4) << c.shadowDistance << " " << c.alpha;
       else
-        EXPECT_NEAR(shade.sum(), open.sum(), 6) << c.shadowDistance << " " << c.alpha << " " << c.rendererShadows;
+        EXPECT_NEAR(shade.sum(), open.sum(), 6)
+            << c.shadowDistance << " " << c.alpha << " " << c.rendererShadows << " " << c.playerShadows;
     } else {
       EXPECT_EQ(renderer.sceneStats().culled, 1);
       Pixel centre = at(p, 0.5f, 0.5f);

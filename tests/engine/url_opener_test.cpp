@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -41,6 +42,18 @@ TEST(UrlOpener, AProgramThatExitsAtOnceLeavesNoZombie) {
   while (children(false) > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(children(false), 0) << children(true) << " left as zombies";
+}
+
+TEST(UrlOpener, OnlyAProgramThatFailsIsReportedFailed) {
+  std::atomic<int> failed{0}, succeeded{0};
+  ASSERT_TRUE(hv::openUrlWith("false", "https://example.com/f", [&] { ++failed; }));
+  ASSERT_TRUE(hv::openUrlWith("true", "https://example.com/t", [&] { ++succeeded; }));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((failed == 0 || children(false) > 0) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a wrong report would come right after the reap
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(succeeded, 0);
 }
 
 TEST(UrlOpener, RefusesWhatIsNotAWebAddressAndReportsAMissingProgram) {

@@ -1,5 +1,6 @@
-// The level's driving HUD: the steering switch kept across levels, the gear lever's
+// The level's driving HUD: the steering switch kept across levels and saved, the gear lever's
 // zones and snaps, and the handbrake that the button, Space and a pad hold together.
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,15 +72,16 @@ TEST_F(SteeringSwitch, TheFirstLevelUsesArrowsAndOnePressCarriesTheWheelIntoTheN
   EXPECT_TRUE(shown("Drive/Arrows"));
   EXPECT_FALSE(shown("Drive/Wheel"));
 
-  // Kept for the run only: a press saves nothing.
+  // A press saves the player's choice and nothing else.
   const auto saved = [&] {
-    std::vector<std::pair<std::string, int>> all;
-    for (const std::string& k : w->prefs().keys()) all.emplace_back(k, w->prefs().getInt(k));
+    std::map<std::string, int> all;
+    for (const std::string& k : w->prefs().keys()) all[k] = w->prefs().getInt(k);
     return all;
   };
-  const auto before = saved();
+  auto expected = saved();
+  expected["SteeringInput"] = 1;
   ASSERT_TRUE(w->findPath("Switch")->getComponent<hv::Button>()->click());
-  EXPECT_EQ(saved(), before);
+  EXPECT_EQ(saved(), expected);
   EXPECT_EQ(ChangeControls::controlType, 1);
   EXPECT_EQ(ControllerMode::mobileController, ControllerMode::Wheel);
   EXPECT_EQ(icon(), kArrowsIcon);
