@@ -95,7 +95,20 @@ def main():
     game.send(cmd="hold", key="W", down=False)
     game.shot(args.out, "level-driving")
     game.send(cmd="call", path="LevelController", component="UIScript", method="SuccessFunction")
-    game.step(1.2)
+    # A won level shows an interstitial first; the dialog's coins count up once it closes.
+    seen = False
+    for _ in range(400):
+        ads = [a for a in game.send(cmd="ads")["ads"] if a.get("fullScreen")]
+        if not ads:
+            if seen or _ > 40:
+                break
+            game.step(0.05)
+            continue
+        seen = True
+        if ads[0].get("closable"):
+            game.send(cmd="ad", action="close", id=ads[0]["id"])
+        game.step(0.05)
+    game.step(1.5)
     game.shot(args.out, "success")
     game.quit()
 
