@@ -24,12 +24,6 @@ const std::map<std::string, std::string> kLinks = {
 
 class AdPlacementsFlow : public testing_support::DriverTest {
 protected:
-  void toMenu() {
-    step(0.25);
-    click("Canvas/PrivacyPanel/Accept");
-    step(2.1);
-    ASSERT_EQ(scene(), "Menu");
-  }
   std::string picture() { return get(kPromotion, "Image", "sprite"); }
   std::string currentUrl() { return get(kPromotion, "Orvane.IconPromotions", "current_url"); }
   json debugger(const json& extra = json::object()) {
@@ -46,7 +40,7 @@ protected:
 
 TEST_F(AdPlacementsFlow, ThePromotionCyclesOnRealTimeWhilePausedAndAPressOpensTheLinkShown) {
   launch();
-  toMenu();
+  toMainMenu();
   EXPECT_EQ(picture(), "sprites/promo_tractor");
   EXPECT_EQ(currentUrl(), kLinks.at("sprites/promo_tractor"));
   // A full-screen test ad over the menu stops the game's clock.
@@ -78,7 +72,7 @@ TEST_F(AdPlacementsFlow, TheDebuggerListsEveryAdapterAndWhyAPlacementWouldPickIt
   // No network fills an interstitial: the walk of entry 0 must pass each over.
   send({{"cmd", "sandbox"},
         {"option", "AdMob.interstitial.fillRate=0,AudienceNetwork.interstitial.fillRate=0,Vistal.interstitial.fillRate=0"}});
-  toMenu();
+  toMainMenu();
   ASSERT_TRUE(stepUntil([&] { return debugger()["initialized"] == true; }, 5.0));
   step(1.0);  // the loads have answered
 

@@ -113,9 +113,7 @@ TEST_F(AdsFlow, WithNoFillNothingShowsAndLevel7StaysLocked) {
 
 TEST_F(AdsFlow, AWonLevelShowsTheInterstitialThenTheLevelDialogsBanner) {
   launch();
-  step(0.25);
-  click("Canvas/PrivacyPanel/Accept");
-  step(2.1);
+  toMainMenu();
   startLevel(0, 0);
   step(1.0);  // the level's load asked the network for an interstitial
   send({{"cmd", "call"}, {"path", "LevelController"}, {"component", "UIScript"}, {"method", "SuccessFunction"}});
@@ -219,9 +217,7 @@ TEST_F(AdsFlow, AnAudienceNetworkVideoClosedEarlyStillOpensLevel7) {
 // The menu's interstitial walk: AdMob without fill, Audience Network's shows on Play.
 TEST_F(AdsFlow, PlayShowsTheAudienceNetworkInterstitialWhenAdMobHasNone) {
   launch({"--sandbox-ads", "AdMob.interstitial.fillRate=0"});
-  step(0.25);
-  click("Canvas/PrivacyPanel/Accept");
-  step(2.1);
+  toMainMenu();
   // The networks start once the privacy answer is given; wait for the fill.
   ASSERT_TRUE(stepUntil(
       [&] {

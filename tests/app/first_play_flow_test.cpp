@@ -19,14 +19,6 @@ protected:
     DriverTest::SetUp();
     launch();
   }
-  // Consent given, the main menu showing.
-  void toMainMenu() {
-    step(0.25);
-    click("Canvas/PrivacyPanel/Accept");
-    step(2.1);
-    ASSERT_EQ(scene(), "Menu");
-    ASSERT_TRUE(active("Canvas/MainMenuPanel"));
-  }
   void toGarage() {
     click("Canvas/MainMenuPanel/Buttons/Play");
     step(0.1);

@@ -30,13 +30,6 @@ protected:
     DriverTest::SetUp();
     launch();
   }
-  void toMainMenu() {
-    step(0.25);
-    click("Canvas/PrivacyPanel/Accept");
-    step(2.1);
-    ASSERT_EQ(scene(), "Menu");
-    ASSERT_TRUE(active("Canvas/MainMenuPanel"));
-  }
   void toMissions() {
     click("Canvas/MainMenuPanel/Buttons/Play");
     step(0.1);

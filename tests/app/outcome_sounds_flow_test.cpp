@@ -206,10 +206,7 @@ TEST_F(OutcomeSounds, TheHitchClunksOnceWhenTheTrolleyCouples) {
 }
 
 TEST_F(OutcomeSounds, WithTheSoundTurnedOffNoneOfThemStarts) {
-  step(0.25);
-  click("Canvas/PrivacyPanel/Accept");
-  step(2.1);
-  ASSERT_EQ(scene(), "Menu");
+  toMainMenu();
   click("Canvas/MainMenuPanel/Buttons/Settings");
   for (int i = 0; i < 5; ++i) click("Canvas/MainMenuPanel/SettingsPanel/SoundRow/Minus");
   step(0.1);

@@ -223,10 +223,7 @@ TEST_F(Screens, APlayerClicksFromTheSplashIntoALevel) {
 // A phone-sized window shows the same layout scaled down: labels shrink with it
 // and every button is still hit where it is drawn.
 TEST_F(Screens, APhoneSizedWindowShowsTheSameScreensScaled) {
-  step(0.25);
-  click("Canvas/PrivacyPanel/Accept");
-  step(2.1);
-  ASSERT_EQ(scene(), "Menu");
+  toMainMenu();
   const int fullHeight = send({{"cmd", "drawn"}, {"text", "Play"}})["height"];
 
   json phone = send({{"cmd", "window"}, {"width", 800}, {"height", 450}});

@@ -84,9 +84,7 @@ TEST_F(VistalFlow, WithEveryNetworkEmptyTheMenusInterstitialAsksEachInTurnAndSho
   std::ofstream(file) << config.dump(2);
   launch({"--content", content.path().string(), "--sandbox-ads",
           "AdMob.interstitial.fillRate=0,Vistal.interstitial.fillRate=0,AudienceNetwork.interstitial.fillRate=0"});
-  step(0.25);
-  click("Canvas/PrivacyPanel/Accept");
-  step(2.1);
+  toMainMenu();
   const int since = send({{"cmd", "log"}, {"since", 0}})["next"];
   click("Canvas/MainMenuPanel/Buttons/Play");  // the menu's interstitial: AdMob, then Vistal last
   step(0.5);

@@ -21,10 +21,7 @@ protected:
 
 TEST_F(WholeGame, FromConsentToAWonLevelAndBackWithEverythingKept) {
   launch();
-  step(0.25);
-  click("Canvas/PrivacyPanel/Accept");
-  step(2.1);
-  ASSERT_EQ(scene(), "Menu");
+  toMainMenu();
   EXPECT_TRUE(active("Canvas/MainMenuPanel"));
   EXPECT_EQ(pref("FirstTime"), 1);
   EXPECT_EQ(pref("Volume"), 1.0);
@@ -134,10 +131,7 @@ namespace {
 
 TEST_F(WholeGame, ARewardedVideoAfterTheRewardedButtonOfLevel7UnlocksItForGood) {
   launch();
-  step(0.25);
-  click("Canvas/PrivacyPanel/Accept");
-  step(2.1);
-  ASSERT_EQ(scene(), "Menu");
+  toMainMenu();
   click("Canvas/MainMenuPanel/Buttons/Play");
   step(0.1);
   click("Canvas/GaragePanel/NextButton");

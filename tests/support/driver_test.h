@@ -122,12 +122,17 @@ protected:
     }
     return closed;
   }
-  // From the privacy question to the off-road levels, closing the menu's interstitial.
-  void toOffRoadLevels() {
+  // Consent given, the main menu showing.
+  void toMainMenu() {
     step(0.25);
     click("Canvas/PrivacyPanel/Accept");
     step(2.1);
     ASSERT_EQ(scene(), "Menu");
+    ASSERT_TRUE(active("Canvas/MainMenuPanel"));
+  }
+  // From the privacy question to the off-road levels, closing the menu's interstitial.
+  void toOffRoadLevels() {
+    toMainMenu();
     click("Canvas/MainMenuPanel/Buttons/Play");
     step(0.1);
     closeTestAd();
