@@ -220,10 +220,37 @@ unsigned keyOf(std::string_view k) {
   }
 }
 
+// A component's text, parsed once however often it appears. Once a component of
+// it has been read, others of the same text copy what needs no object looked up.
+struct Body {
+  json value;
+  std::vector<const FieldInfo*> fields;  // in the order the first read took them
+  const Component* read = nullptr;
+  bool copyable = false;  // plain members only, and no reference resolved
+};
+
 struct Pending {
   Component* component;
-  const json* source;
+  Body* body;
   Base base;
+};
+
+// Tells whether a read looked anything up, i.e. whether its result depends on where it was placed.
+class WatchedRefs : public RefContext {
+public:
+  explicit WatchedRefs(Base base) : refs_(base) {}
+  SceneObject* resolveObject(std::string_view path) override {
+    asked = true;
+    return refs_.resolveObject(path);
+  }
+  std::string pathOf(const SceneObject& o) override {
+    asked = true;
+    return refs_.pathOf(o);
+  }
+  bool asked = false;
+
+private:
+  LoadRefs refs_;
 };
 
 struct PendingOverride {
@@ -369,7 +396,8 @@ private:
     if (c.take(']')) return;
     do {
       if (!c.at('{')) throw GiveUp{};
-      const json& j = parsed(c.span());
+      Body& body = parsed(c.span());
+      const json& j = body.value;
       auto t = j.find("type");
       if (t == j.end() || !t->is_string()) throw GiveUp{};
       const TypeInfo* info = Registry::global().find(t->get_ref<const std::string&>());
@@ -379,14 +407,14 @@ private:
         if (!e->is_boolean()) throw GiveUp{};
         comp.setEnabled(e->get<bool>());
       }
-      pending_.push_back({&comp, &j, base});
+      pending_.push_back({&comp, &body, base});
     } while (c.take(','));
     c.expect(']');
   }
 
   void overrides(Cursor& c, SceneObject& o, Base base) {
     if (!c.at('[')) throw GiveUp{};
-    const json& list = parsed(c.span());
+    const json& list = parsed(c.span()).value;
     for (const json& e : list) overrides_.push_back({&o, &e, base});
   }
 
@@ -459,13 +487,13 @@ private:
     return count;
   }
 
-  // Component bodies and set lists as JSON, each parsed once however often its
-  // template is copied (the text of a template stays put for the build).
-  const json& parsed(std::string_view span) {
-    auto [it, added] = parsed_.try_emplace(span.data());
+  // Component bodies and set lists as JSON, each text parsed once however often
+  // it is repeated (the texts of the scene and its templates stay put for the build).
+  Body& parsed(std::string_view span) {
+    auto [it, added] = parsed_.try_emplace(span);
     if (added) {
       try {
-        it->second = parseSpan(span);
+        it->second.value = parseSpan(span);
       } catch (...) {
         parsed_.erase(it);
         throw;
@@ -505,13 +533,27 @@ private:
   }
 
   static void applyFields(const Pending& p) {
-    const TypeInfo& info = p.component->type();
-    LoadRefs refs(p.base);
-    for (auto& [key, value] : p.source->items()) {
+    Body& b = *p.body;
+    Component& comp = *p.component;
+    if (b.read && b.copyable) {
+      static const RemapFn same = [](SceneObject* o) { return o; };
+      for (const FieldInfo* f : b.fields) f->copy(*b.read, comp, same);
+      return;
+    }
+    const TypeInfo& info = comp.type();
+    WatchedRefs refs(p.base);
+    bool plain = true;
+    for (auto& [key, value] : b.value.items()) {
       if (key == "type" || key == "enabled") continue;
       const FieldInfo* f = info.field(key);
       if (!f) throw GiveUp{};
-      f->read(*p.component, value, refs);
+      f->read(comp, value, refs);
+      plain = plain && f->plainMember;
+      if (!b.read) b.fields.push_back(f);
+    }
+    if (!b.read) {
+      b.read = &comp;
+      b.copyable = plain && !refs.asked;
     }
   }
 
@@ -554,7 +596,7 @@ private:
   size_t built_ = 0;
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> templates_;
   std::vector<Pending> pending_;
-  std::unordered_map<const char*, json> parsed_;
+  std::unordered_map<std::string_view, Body, TextHash, std::equal_to<>> parsed_;
   std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> templateCounts_;  // 0 while counted
   std::vector<PendingOverride> overrides_;
 };
