@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/json_nesting.h"
+#include "engine/content/json_scan.h"
 #include "engine/content/json_scene_source.h"
 #include "engine/content/load_refs.h"
 #include "engine/core/reflect.h"
@@ -80,24 +81,30 @@ struct Cursor {
   float number() {
     ws();
     const char* s = p;
-    if (p < end && *p == '-') ++p;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
     const char* digits = p;
+    uint64_t mantissa = 0;  // every digit, the fraction's included, while few enough to be exact
     if (p < end && *p == '0') {
       ++p;
     } else if (p < end && *p >= '1' && *p <= '9') {
-      while (p < end && isDigit(*p)) ++p;
+      for (; p < end && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     } else {
       throw GiveUp{};
     }
-    bool integral = true;
+    const ptrdiff_t whole = p - digits;
+    bool integral = true, exponent = false;
+    ptrdiff_t fraction = 0;
     if (p < end && *p == '.') {
       integral = false;
       const char* f = ++p;
-      while (p < end && isDigit(*p)) ++p;
+      for (; p < end && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
       if (p == f) throw GiveUp{};
+      fraction = p - f;
     }
     if (p < end && (*p == 'e' || *p == 'E')) {
       integral = false;
+      exponent = true;
       ++p;
       if (p < end && (*p == '+' || *p == '-')) ++p;
       const char* e = p;
@@ -105,10 +112,17 @@ struct Cursor {
       if (p == e) throw GiveUp{};
     }
     if (integral) {
-      if (p - digits > 18) throw GiveUp{};  // the document would hold it as unsigned or double
-      int64_t v = 0;
-      if (std::from_chars(s, p, v).ec != std::errc()) throw GiveUp{};
-      return static_cast<float>(v);
+      if (whole > 18) throw GiveUp{};  // the document would hold it as unsigned or double
+      const auto v = static_cast<int64_t>(mantissa);
+      return static_cast<float>(negative ? -v : v);
+    }
+    // Both exact doubles, so the quotient is the correctly rounded value a full
+    // conversion gives; longer numbers take the full one.
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!exponent && whole + fraction <= 15) {
+      const double d = static_cast<double>(mantissa) / kTens[fraction];
+      return static_cast<float>(negative ? -d : d);
     }
     double d = 0;
     if (std::from_chars(s, p, d).ec != std::errc() || !(std::fabs(d) <= std::numeric_limits<float>::max()))
@@ -132,29 +146,27 @@ struct Cursor {
   // Nesting is bounded by the check made before reading.
   std::string_view span() {
     ws();
-    const char* s = p;
     if (p == end || (*p != '{' && *p != '[')) throw GiveUp{};
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    const size_t n = static_cast<size_t>(end - p);
+    size_t i = 0;
     int depth = 0;
     do {
-      if (p == end) throw GiveUp{};
-      const char c = *p++;
+      i = skipPlain(b, i, n);
+      if (i >= n) throw GiveUp{};
+      const char c = static_cast<char>(b[i++]);
       if (c == '"') {
-        while (true) {
-          if (p == end) throw GiveUp{};
-          if (*p == '\\') {
-            if (end - p < 2) throw GiveUp{};
-            p += 2;
-          } else if (*p++ == '"') {
-            break;
-          }
-        }
+        i = pastString(b, i, n);
+        if (i == kUnclosed) throw GiveUp{};
       } else if (c == '{' || c == '[') {
         ++depth;
-      } else if (c == '}' || c == ']') {
+      } else {
         --depth;
       }
     } while (depth > 0);
-    return {s, static_cast<size_t>(p - s)};
+    const char* s = p;
+    p += i;
+    return {s, i};
   }
 
   // Past any value; what lies inside is checked when the object is built.

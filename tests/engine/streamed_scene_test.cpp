@@ -128,6 +128,14 @@ const Shape kShapes[] = {
      false},
     {"a duplicate key", R"({"objects": [{"name": "A", "name": "B"}]})", false},
     {"a very long integer", R"({"objects": [{"position": [12345678901234567890, 0, 0]}]})", false},
+    {"numbers at the edges of a short conversion: 15 and 16 digits, long fractions, halfway floats, -0",
+     R"({"objects": [
+       {"position": [0.1, 0.3, -0.0], "rotation": [123456789012345, 1234567890123456, 0.000000000000001],
+        "scale": [16777217, 16777217.0, 1.00000005960464477539]},
+       {"position": [0.33333333333333, 999999999999999.9, 3.4028234e38], "rotation": [-7.0e0, 1E2, 0.5e-3],
+        "components": [{"type": "Probe", "speed": 0.1, "offset": [0.30000001192092896, 2.675, 1.15]}]}
+     ]})",
+     true},
 };
 
 class StreamedShapes : public ::testing::TestWithParam<Shape> {};
