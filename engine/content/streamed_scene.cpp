@@ -408,7 +408,7 @@ private:
     if (c.take(']')) return;
     do {
       if (!c.at('{')) throw GiveUp{};
-      Body& body = parsed(c.span());
+      Body& body = bodyAt(c);
       const json& j = body.value;
       auto t = j.find("type");
       if (t == j.end() || !t->is_string()) throw GiveUp{};
@@ -426,7 +426,7 @@ private:
 
   void overrides(Cursor& c, SceneObject& o, Base base) {
     if (!c.at('[')) throw GiveUp{};
-    const json& list = parsed(c.span()).value;
+    const json& list = bodyAt(c).value;
     for (const json& e : list) overrides_.push_back({&o, &e, base});
   }
 
@@ -497,6 +497,21 @@ private:
     const size_t count = objectsIn(c, depth, JsonSceneSource::kMaxObjectNesting);
     templateCounts_[std::string(name)] = count;
     return count;
+  }
+
+  // The body that starts where the cursor stands. One met at the same place
+  // before (a template copied again) is neither scanned nor hashed again.
+  Body& bodyAt(Cursor& c) {
+    c.ws();
+    if (auto it = at_.find(c.p); it != at_.end()) {
+      c.p += it->second.length;
+      return *it->second.body;
+    }
+    const char* start = c.p;
+    const std::string_view text = c.span();
+    Body& b = parsed(text);
+    at_.emplace(start, Placed{text.size(), &b});
+    return b;
   }
 
   // Component bodies and set lists as JSON, each text parsed once however often
@@ -609,6 +624,11 @@ private:
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> templates_;
   std::vector<Pending> pending_;
   std::unordered_map<std::string_view, Body, TextHash, std::equal_to<>> parsed_;
+  struct Placed {
+    size_t length;
+    Body* body;
+  };
+  std::unordered_map<const char*, Placed> at_;
   std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> templateCounts_;  // 0 while counted
   std::vector<PendingOverride> overrides_;
 };
