@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -433,10 +434,13 @@ private:
   static constexpr size_t kSkimAfterCopies = 100;
 
   static size_t templateKeys(std::string_view text) {
+    static constexpr std::string_view kKey = "\"template\"";
+    static const std::boyer_moore_horspool_searcher find(kKey.begin(), kKey.end());
     size_t n = 0;
-    for (size_t at = text.find("\"template\""); at != std::string_view::npos && n <= kSkimAfterCopies;
-         at = text.find("\"template\"", at + 10))
-      ++n;
+    for (auto at = text.begin(); n <= kSkimAfterCopies; at += kKey.size(), ++n) {
+      at = std::search(at, text.end(), find);
+      if (at == text.end()) break;
+    }
     return n;
   }
 
