@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include "engine/content/json_scene_source.h"
@@ -152,6 +153,35 @@ TEST_P(StreamedShapes, BuildTheSameAsTheDocument) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StreamedShapes, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return "Shape" + std::to_string(info.index); });
+
+// Decimals of every length either side of the short conversion's 15 digits,
+// with and without a sign, a fraction or an exponent: each becomes the float the
+// document reader makes of it.
+TEST(StreamedScene, NumbersOfEveryLengthReadAsTheDocumentReadsThem) {
+  std::mt19937_64 random(7);
+  auto digits = [&](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
+    return d;
+  };
+  auto number = [&] {
+    const int whole = 1 + static_cast<int>(random() % 12), fraction = static_cast<int>(random() % 12);
+    std::string n = random() % 3 == 0 ? "-" : "";
+    std::string w = digits(whole);
+    while (w.size() > 1 && w[0] == '0') w.erase(0, 1);
+    n += w;
+    if (fraction) n += "." + digits(fraction);
+    if (random() % 8 == 0) n += "e" + std::to_string(static_cast<int>(random() % 20) - 10);
+    return n;
+  };
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < 600; ++i)
+    text += std::string(i ? "," : "") + R"({"position": [)" + number() + "," + number() + "," + number() + "]}";
+  text += "]}";
+  TempContent content;
+  content.addScene("Numbers", text);
+  expectSameBothWays(content.dir(), "Numbers", /*streamedTakesIt=*/true);
+}
 
 // Progress rises to 1 and never falls, also when the streamed reader gives up
 // half-way and the document reader starts over.
