@@ -121,6 +121,14 @@ const Shape kShapes[] = {
          {"template": "Cart"},
          {"template": "Train"}]}]})",
      true},
+    {"one component text on many objects, the first of them overridden afterwards",
+     R"({"objects": [
+       {"name": "A", "components": [{"type": "Probe", "label": "same", "offset": [1, 2, 3], "peer": null}],
+        "set": [{"path": "", "component": "Probe", "field": "label", "value": "changed"}]},
+       {"name": "B", "components": [{"type": "Probe", "label": "same", "offset": [1, 2, 3], "peer": null}]},
+       {"name": "C", "children": [{"components": [{"type": "Probe", "label": "same", "offset": [1, 2, 3], "peer": null}]}]}
+     ]})",
+     true},
     {"an escaped name", R"({"objects": [{"name": "Two\nLines"}, {"name": "\u00e9t\u00e9"}]})", false},
     {"text that is not ASCII", "{\"objects\": [{\"name\": \"\xc3\xa9t\xc3\xa9\"}]}", false},
     {"components after children", R"({"objects": [{"children": [{"name": "K"}], "components": [{"type": "Marker"}]}]})",
