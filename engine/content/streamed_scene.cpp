@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/json_nesting.h"
 #include "engine/content/json_scan.h"
 #include "engine/content/json_scene_source.h"
 #include "engine/content/load_refs.h"
@@ -144,8 +143,8 @@ struct Cursor {
   }
 
   // Past one array or object; the document parser checks what lies inside.
-  // Nesting is bounded by the check made before reading.
-  std::string_view span() {
+  // `open`: the levels open around it, which with its own stay within the limit.
+  std::string_view span(int open) {
     ws();
     if (p == end || (*p != '{' && *p != '[')) throw GiveUp{};
     const auto* b = reinterpret_cast<const unsigned char*>(p);
@@ -160,7 +159,7 @@ struct Cursor {
         i = pastString(b, i, n);
         if (i == kUnclosed) throw GiveUp{};
       } else if (c == '{' || c == '[') {
-        ++depth;
+        if (open + ++depth > JsonSceneSource::kMaxJsonNesting) throw GiveUp{};
       } else {
         --depth;
       }
@@ -175,7 +174,7 @@ struct Cursor {
     ws();
     if (p == end) throw GiveUp{};
     if (*p == '{' || *p == '[') {
-      span();
+      span(0);  // the build checks the levels
     } else if (*p == '"') {
       ++p;
       while (true) {
@@ -297,7 +296,7 @@ public:
         c.expect('[');
         Base base{&out->roots, nullptr};
         if (!c.take(']')) {
-          do out->roots.push_back(object(c, base, 0, 1, false));
+          do out->roots.push_back(object(c, base, 0, 1, false, 2));
           while (c.take(','));
           c.expect(']');
         }
@@ -311,11 +310,13 @@ public:
   }
 
 private:
-  // `depth`: templates within templates; `nesting`: the object's level, roots at 1.
+  // `depth`: templates within templates; `nesting`: the object's level, roots at 1;
+  // `open`: the levels of '[' and '{' open in its text around it. Objects nest
+  // at most 100 deep, so only component bodies and set lists can pass the limit.
   // Keys apply as they arrive; the object is made at the first key that needs it,
   // so the template must come before components, children and set, and those
   // three in that order (the document reader's order of fields and overrides).
-  std::unique_ptr<SceneObject> object(Cursor& c, Base base, int depth, int nesting, bool isTemplateRoot) {
+  std::unique_ptr<SceneObject> object(Cursor& c, Base base, int depth, int nesting, bool isTemplateRoot, int open) {
     c.expect('{');
     unsigned seen = 0;
     std::string_view name, tag, templateName;
@@ -377,15 +378,15 @@ private:
             break;
           case kComponents:
             if (!o) make();
-            components(c, *o, base);
+            components(c, *o, base, open + 2);
             break;
           case kChildren:
             if (!o) make();
-            children(c, *o, base, depth, nesting);
+            children(c, *o, base, depth, nesting, open + 2);
             break;
           case kSet:
             if (!o) make();
-            overrides(c, *o, base);
+            overrides(c, *o, base, open + 1);
             break;
         }
       } while (c.take(','));
@@ -395,21 +396,21 @@ private:
     return o;
   }
 
-  void children(Cursor& c, SceneObject& o, Base base, int depth, int nesting) {
+  void children(Cursor& c, SceneObject& o, Base base, int depth, int nesting, int open) {
     c.expect('[');
     if (c.take(']')) return;
     if (nesting >= JsonSceneSource::kMaxObjectNesting) throw GiveUp{};
-    do o.addChild(object(c, base, depth, nesting + 1, false));
+    do o.addChild(object(c, base, depth, nesting + 1, false, open));
     while (c.take(','));
     c.expect(']');
   }
 
-  void components(Cursor& c, SceneObject& o, Base base) {
+  void components(Cursor& c, SceneObject& o, Base base, int open) {
     c.expect('[');
     if (c.take(']')) return;
     do {
       if (!c.at('{')) throw GiveUp{};
-      Body& body = bodyAt(c);
+      Body& body = bodyAt(c, open);
       const json& j = body.value;
       auto t = j.find("type");
       if (t == j.end() || !t->is_string()) throw GiveUp{};
@@ -425,9 +426,9 @@ private:
     c.expect(']');
   }
 
-  void overrides(Cursor& c, SceneObject& o, Base base) {
+  void overrides(Cursor& c, SceneObject& o, Base base, int open) {
     if (!c.at('[')) throw GiveUp{};
-    const json& list = bodyAt(c).value;
+    const json& list = bodyAt(c, open).value;
     for (const json& e : list) overrides_.push_back({&o, &e, base});
   }
 
@@ -504,15 +505,16 @@ private:
   }
 
   // The body that starts where the cursor stands. One met at the same place
-  // before (a template copied again) is neither scanned nor hashed again.
-  Body& bodyAt(Cursor& c) {
+  // before (a template copied again) is neither scanned, hashed nor checked again:
+  // a place in a text always has the same levels open around it.
+  Body& bodyAt(Cursor& c, int open) {
     c.ws();
     if (auto it = at_.find(c.p); it != at_.end()) {
       c.p += it->second.length;
       return *it->second.body;
     }
     const char* start = c.p;
-    const std::string_view text = c.span();
+    const std::string_view text = c.span(open);
     Body& b = parsed(text);
     at_.emplace(start, Placed{text.size(), &b});
     return b;
@@ -537,7 +539,7 @@ private:
     if (depth > JsonSceneSource::kMaxTemplateDepth || !Resources::isSafeName(name)) throw GiveUp{};
     const std::string& text = templateText(name);
     Cursor c{text.data(), text.data() + text.size()};
-    auto root = object(c, Base{outer.sceneRoots, nullptr}, depth, nesting, true);
+    auto root = object(c, Base{outer.sceneRoots, nullptr}, depth, nesting, true, 0);
     c.atEnd();
     return root;
   }
@@ -546,8 +548,7 @@ private:
     auto it = templates_.find(name);
     if (it != templates_.end()) return it->second;
     std::string text;
-    if (!readFile(dir_ / ("templates/" + std::string(name) + ".json"), text, JsonSceneSource::kMaxFileBytes).empty() ||
-        nestingBeyond(text, JsonSceneSource::kMaxJsonNesting) != std::string::npos)
+    if (!readFile(dir_ / ("templates/" + std::string(name) + ".json"), text, JsonSceneSource::kMaxFileBytes).empty())
       throw GiveUp{};
     return templates_.emplace(std::string(name), std::move(text)).first->second;
   }
@@ -641,7 +642,8 @@ private:
 
 std::unique_ptr<Scene> buildStreamedScene(std::string_view sceneName, std::string_view text, const fs::path& contentDir,
                                           const std::function<void(float)>& progress) {
-  if (nestingBeyond(text, JsonSceneSource::kMaxJsonNesting) != std::string_view::npos) return nullptr;
+  // No nesting check of the whole text first: objects nest at most 100 deep, and
+  // every body is checked where it lies (span), so text nested too deep gives up.
   try {
     StreamBuilder b(contentDir, progress);
     return b.scene(sceneName, text);

@@ -191,6 +191,38 @@ TEST(StreamedScene, NumbersOfEveryLengthReadAsTheDocumentReadsThem) {
   expectSameBothWays(content.dir(), "Numbers", /*streamedTakesIt=*/true);
 }
 
+// Text nested too deep is refused by where it lies, not by the body alone: a set
+// list deep inside the objects passes the limit that the same list at the top
+// would not. (A set entry's other keys are not looked at, so the deep value rides there.)
+TEST(StreamedScene, ABodyTooDeepOnlyWhereItLiesIsLeftToTheDocumentReader) {
+  testing_support::registerProbes();
+  auto scene = [](int levels) {
+    std::string t = R"({"objects": [)";
+    for (int i = 0; i < 60; ++i) t += R"({"name": "N", "children": [)";
+    t += R"({"components": [{"type": "Probe"}], "set": [{"path": "", "component": "Probe", "field": "counter",
+             "value": 9, "deep": )" +
+         std::string(levels, '[') + std::string(levels, ']') + "}]}";
+    for (int i = 0; i < 60; ++i) t += "]}";
+    return t + "]}";
+  };
+  // Around the value: 2 levels for the file, 2 per object, the innermost object, its set list and entry.
+  const int around = 2 + 2 * 60 + 3;
+  for (const int levels : {hv::JsonSceneSource::kMaxJsonNesting - around, hv::JsonSceneSource::kMaxJsonNesting - around + 1}) {
+    SCOPED_TRACE(levels);
+    TempContent content;
+    content.addScene("Deep", scene(levels));
+    if (around + levels <= hv::JsonSceneSource::kMaxJsonNesting) {
+      expectSameBothWays(content.dir(), "Deep", /*streamedTakesIt=*/true);
+      continue;
+    }
+    EXPECT_EQ(hv::buildStreamedScene("Deep", scene(levels), content.dir(), {}), nullptr);
+    hv::JsonSceneSource source(content.dir());
+    std::string error;
+    EXPECT_FALSE(source.build("Deep", {}, error));
+    EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error;
+  }
+}
+
 // Progress rises to 1 and never falls, also when the streamed reader gives up
 // half-way and the document reader starts over.
 TEST(StreamedScene, ProgressOnlyRisesWhenTheDocumentReaderTakesOver) {
