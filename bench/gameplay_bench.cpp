@@ -84,20 +84,36 @@ void BM_GamePlayBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePlayBuild)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
+// Beside the time: how much of it the world's set-up, the build on the loader
+// and the activation on the main loop took (ms per load; the build ends when the
+// main loop first sees it done).
 void BM_GamePlayAsyncLoadToActivation(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  double setUp = 0, build = 0, activation = 0;
+  auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   for (auto _ : state) {
+    const auto start = Clock::now();
     auto world = gameWorld();
     world->loadSceneNow("Splash");
     auto op = world->loadSceneAsync("GamePlay");
+    const auto requested = Clock::now();
+    auto built = requested;
     while (world->currentSceneName() != "GamePlay" && !op->failed()) {
+      if (op->progress() < 0.9f) built = Clock::now();
       world->step(kDt);
       std::this_thread::yield();
     }
+    const auto active = Clock::now();
     if (op->failed()) state.SkipWithError("GamePlay did not load");
     state.PauseTiming();
+    setUp += ms(requested - start);
+    build += ms(built - requested);
+    activation += ms(active - built);
     world.reset();
     state.ResumeTiming();
   }
+  for (auto [name, total] : {std::pair{"setUpMs", setUp}, {"buildMs", build}, {"activationMs", activation}})
+    state.counters[name] = benchmark::Counter(total, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GamePlayAsyncLoadToActivation)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -10,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/json_nesting.h"
+#include "engine/content/json_scan.h"
 #include "engine/content/json_scene_source.h"
 #include "engine/content/load_refs.h"
 #include "engine/core/reflect.h"
@@ -80,24 +81,30 @@ struct Cursor {
   float number() {
     ws();
     const char* s = p;
-    if (p < end && *p == '-') ++p;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
     const char* digits = p;
+    uint64_t mantissa = 0;  // every digit, the fraction's included, while few enough to be exact
     if (p < end && *p == '0') {
       ++p;
     } else if (p < end && *p >= '1' && *p <= '9') {
-      while (p < end && isDigit(*p)) ++p;
+      for (; p < end && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     } else {
       throw GiveUp{};
     }
-    bool integral = true;
+    const ptrdiff_t whole = p - digits;
+    bool integral = true, exponent = false;
+    ptrdiff_t fraction = 0;
     if (p < end && *p == '.') {
       integral = false;
       const char* f = ++p;
-      while (p < end && isDigit(*p)) ++p;
+      for (; p < end && isDigit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
       if (p == f) throw GiveUp{};
+      fraction = p - f;
     }
     if (p < end && (*p == 'e' || *p == 'E')) {
       integral = false;
+      exponent = true;
       ++p;
       if (p < end && (*p == '+' || *p == '-')) ++p;
       const char* e = p;
@@ -105,10 +112,17 @@ struct Cursor {
       if (p == e) throw GiveUp{};
     }
     if (integral) {
-      if (p - digits > 18) throw GiveUp{};  // the document would hold it as unsigned or double
-      int64_t v = 0;
-      if (std::from_chars(s, p, v).ec != std::errc()) throw GiveUp{};
-      return static_cast<float>(v);
+      if (whole > 18) throw GiveUp{};  // the document would hold it as unsigned or double
+      const auto v = static_cast<int64_t>(mantissa);
+      return static_cast<float>(negative ? -v : v);
+    }
+    // Both exact doubles, so the quotient is the correctly rounded value a full
+    // conversion gives; longer numbers take the full one.
+    static constexpr double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!exponent && whole + fraction <= 15) {
+      const double d = static_cast<double>(mantissa) / kTens[fraction];
+      return static_cast<float>(negative ? -d : d);
     }
     double d = 0;
     if (std::from_chars(s, p, d).ec != std::errc() || !(std::fabs(d) <= std::numeric_limits<float>::max()))
@@ -129,32 +143,30 @@ struct Cursor {
   }
 
   // Past one array or object; the document parser checks what lies inside.
-  // Nesting is bounded by the check made before reading.
-  std::string_view span() {
+  // `open`: the levels open around it, which with its own stay within the limit.
+  std::string_view span(int open) {
     ws();
-    const char* s = p;
     if (p == end || (*p != '{' && *p != '[')) throw GiveUp{};
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    const size_t n = static_cast<size_t>(end - p);
+    size_t i = 0;
     int depth = 0;
     do {
-      if (p == end) throw GiveUp{};
-      const char c = *p++;
+      i = skipPlain(b, i, n);
+      if (i >= n) throw GiveUp{};
+      const char c = static_cast<char>(b[i++]);
       if (c == '"') {
-        while (true) {
-          if (p == end) throw GiveUp{};
-          if (*p == '\\') {
-            if (end - p < 2) throw GiveUp{};
-            p += 2;
-          } else if (*p++ == '"') {
-            break;
-          }
-        }
+        i = pastString(b, i, n);
+        if (i == kUnclosed) throw GiveUp{};
       } else if (c == '{' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ']') {
+        if (open + ++depth > JsonSceneSource::kMaxJsonNesting) throw GiveUp{};
+      } else {
         --depth;
       }
     } while (depth > 0);
-    return {s, static_cast<size_t>(p - s)};
+    const char* s = p;
+    p += i;
+    return {s, i};
   }
 
   // Past any value; what lies inside is checked when the object is built.
@@ -162,7 +174,7 @@ struct Cursor {
     ws();
     if (p == end) throw GiveUp{};
     if (*p == '{' || *p == '[') {
-      span();
+      span(0);  // the build checks the levels
     } else if (*p == '"') {
       ++p;
       while (true) {
@@ -220,10 +232,37 @@ unsigned keyOf(std::string_view k) {
   }
 }
 
+// A component's text, parsed once however often it appears. Once a component of
+// it has been read, others of the same text copy what needs no object looked up.
+struct Body {
+  json value;
+  std::vector<const FieldInfo*> fields;  // in the order the first read took them
+  const Component* read = nullptr;
+  bool copyable = false;  // plain members only, and no reference resolved
+};
+
 struct Pending {
   Component* component;
-  const json* source;
+  Body* body;
   Base base;
+};
+
+// Tells whether a read looked anything up, i.e. whether its result depends on where it was placed.
+class WatchedRefs : public RefContext {
+public:
+  explicit WatchedRefs(Base base) : refs_(base) {}
+  SceneObject* resolveObject(std::string_view path) override {
+    asked = true;
+    return refs_.resolveObject(path);
+  }
+  std::string pathOf(const SceneObject& o) override {
+    asked = true;
+    return refs_.pathOf(o);
+  }
+  bool asked = false;
+
+private:
+  LoadRefs refs_;
 };
 
 struct PendingOverride {
@@ -257,7 +296,7 @@ public:
         c.expect('[');
         Base base{&out->roots, nullptr};
         if (!c.take(']')) {
-          do out->roots.push_back(object(c, base, 0, 1, false));
+          do out->roots.push_back(object(c, base, 0, 1, false, 2));
           while (c.take(','));
           c.expect(']');
         }
@@ -271,11 +310,13 @@ public:
   }
 
 private:
-  // `depth`: templates within templates; `nesting`: the object's level, roots at 1.
+  // `depth`: templates within templates; `nesting`: the object's level, roots at 1;
+  // `open`: the levels of '[' and '{' open in its text around it. Objects nest
+  // at most 100 deep, so only component bodies and set lists can pass the limit.
   // Keys apply as they arrive; the object is made at the first key that needs it,
   // so the template must come before components, children and set, and those
   // three in that order (the document reader's order of fields and overrides).
-  std::unique_ptr<SceneObject> object(Cursor& c, Base base, int depth, int nesting, bool isTemplateRoot) {
+  std::unique_ptr<SceneObject> object(Cursor& c, Base base, int depth, int nesting, bool isTemplateRoot, int open) {
     c.expect('{');
     unsigned seen = 0;
     std::string_view name, tag, templateName;
@@ -337,15 +378,15 @@ private:
             break;
           case kComponents:
             if (!o) make();
-            components(c, *o, base);
+            components(c, *o, base, open + 2);
             break;
           case kChildren:
             if (!o) make();
-            children(c, *o, base, depth, nesting);
+            children(c, *o, base, depth, nesting, open + 2);
             break;
           case kSet:
             if (!o) make();
-            overrides(c, *o, base);
+            overrides(c, *o, base, open + 1);
             break;
         }
       } while (c.take(','));
@@ -355,21 +396,22 @@ private:
     return o;
   }
 
-  void children(Cursor& c, SceneObject& o, Base base, int depth, int nesting) {
+  void children(Cursor& c, SceneObject& o, Base base, int depth, int nesting, int open) {
     c.expect('[');
     if (c.take(']')) return;
     if (nesting >= JsonSceneSource::kMaxObjectNesting) throw GiveUp{};
-    do o.addChild(object(c, base, depth, nesting + 1, false));
+    do o.addChild(object(c, base, depth, nesting + 1, false, open));
     while (c.take(','));
     c.expect(']');
   }
 
-  void components(Cursor& c, SceneObject& o, Base base) {
+  void components(Cursor& c, SceneObject& o, Base base, int open) {
     c.expect('[');
     if (c.take(']')) return;
     do {
       if (!c.at('{')) throw GiveUp{};
-      const json& j = parsed(c.span());
+      Body& body = bodyAt(c, open);
+      const json& j = body.value;
       auto t = j.find("type");
       if (t == j.end() || !t->is_string()) throw GiveUp{};
       const TypeInfo* info = Registry::global().find(t->get_ref<const std::string&>());
@@ -379,24 +421,27 @@ private:
         if (!e->is_boolean()) throw GiveUp{};
         comp.setEnabled(e->get<bool>());
       }
-      pending_.push_back({&comp, &j, base});
+      pending_.push_back({&comp, &body, base});
     } while (c.take(','));
     c.expect(']');
   }
 
-  void overrides(Cursor& c, SceneObject& o, Base base) {
+  void overrides(Cursor& c, SceneObject& o, Base base, int open) {
     if (!c.at('[')) throw GiveUp{};
-    const json& list = parsed(c.span());
+    const json& list = bodyAt(c, open).value;
     for (const json& e : list) overrides_.push_back({&o, &e, base});
   }
 
   static constexpr size_t kSkimAfterCopies = 100;
 
   static size_t templateKeys(std::string_view text) {
+    static constexpr std::string_view kKey = "\"template\"";
+    static const std::boyer_moore_horspool_searcher find(kKey.begin(), kKey.end());
     size_t n = 0;
-    for (size_t at = text.find("\"template\""); at != std::string_view::npos && n <= kSkimAfterCopies;
-         at = text.find("\"template\"", at + 10))
-      ++n;
+    for (auto at = text.begin(); n <= kSkimAfterCopies; at += kKey.size(), ++n) {
+      at = std::search(at, text.end(), find);
+      if (at == text.end()) break;
+    }
     return n;
   }
 
@@ -459,13 +504,29 @@ private:
     return count;
   }
 
-  // Component bodies and set lists as JSON, each parsed once however often its
-  // template is copied (the text of a template stays put for the build).
-  const json& parsed(std::string_view span) {
-    auto [it, added] = parsed_.try_emplace(span.data());
+  // The body that starts where the cursor stands. One met at the same place
+  // before (a template copied again) is neither scanned, hashed nor checked again:
+  // a place in a text always has the same levels open around it.
+  Body& bodyAt(Cursor& c, int open) {
+    c.ws();
+    if (auto it = at_.find(c.p); it != at_.end()) {
+      c.p += it->second.length;
+      return *it->second.body;
+    }
+    const char* start = c.p;
+    const std::string_view text = c.span(open);
+    Body& b = parsed(text);
+    at_.emplace(start, Placed{text.size(), &b});
+    return b;
+  }
+
+  // Component bodies and set lists as JSON, each text parsed once however often
+  // it is repeated (the texts of the scene and its templates stay put for the build).
+  Body& parsed(std::string_view span) {
+    auto [it, added] = parsed_.try_emplace(span);
     if (added) {
       try {
-        it->second = parseSpan(span);
+        it->second.value = parseSpan(span);
       } catch (...) {
         parsed_.erase(it);
         throw;
@@ -478,7 +539,7 @@ private:
     if (depth > JsonSceneSource::kMaxTemplateDepth || !Resources::isSafeName(name)) throw GiveUp{};
     const std::string& text = templateText(name);
     Cursor c{text.data(), text.data() + text.size()};
-    auto root = object(c, Base{outer.sceneRoots, nullptr}, depth, nesting, true);
+    auto root = object(c, Base{outer.sceneRoots, nullptr}, depth, nesting, true, 0);
     c.atEnd();
     return root;
   }
@@ -487,8 +548,7 @@ private:
     auto it = templates_.find(name);
     if (it != templates_.end()) return it->second;
     std::string text;
-    if (!readFile(dir_ / ("templates/" + std::string(name) + ".json"), text, JsonSceneSource::kMaxFileBytes).empty() ||
-        nestingBeyond(text, JsonSceneSource::kMaxJsonNesting) != std::string::npos)
+    if (!readFile(dir_ / ("templates/" + std::string(name) + ".json"), text, JsonSceneSource::kMaxFileBytes).empty())
       throw GiveUp{};
     return templates_.emplace(std::string(name), std::move(text)).first->second;
   }
@@ -505,13 +565,27 @@ private:
   }
 
   static void applyFields(const Pending& p) {
-    const TypeInfo& info = p.component->type();
-    LoadRefs refs(p.base);
-    for (auto& [key, value] : p.source->items()) {
+    Body& b = *p.body;
+    Component& comp = *p.component;
+    if (b.read && b.copyable) {
+      static const RemapFn same = [](SceneObject* o) { return o; };
+      for (const FieldInfo* f : b.fields) f->copy(*b.read, comp, same);
+      return;
+    }
+    const TypeInfo& info = comp.type();
+    WatchedRefs refs(p.base);
+    bool plain = true;
+    for (auto& [key, value] : b.value.items()) {
       if (key == "type" || key == "enabled") continue;
       const FieldInfo* f = info.field(key);
       if (!f) throw GiveUp{};
-      f->read(*p.component, value, refs);
+      f->read(comp, value, refs);
+      plain = plain && f->plainMember;
+      if (!b.read) b.fields.push_back(f);
+    }
+    if (!b.read) {
+      b.read = &comp;
+      b.copyable = plain && !refs.asked;
     }
   }
 
@@ -554,7 +628,12 @@ private:
   size_t built_ = 0;
   std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> templates_;
   std::vector<Pending> pending_;
-  std::unordered_map<const char*, json> parsed_;
+  std::unordered_map<std::string_view, Body, TextHash, std::equal_to<>> parsed_;
+  struct Placed {
+    size_t length;
+    Body* body;
+  };
+  std::unordered_map<const char*, Placed> at_;
   std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> templateCounts_;  // 0 while counted
   std::vector<PendingOverride> overrides_;
 };
@@ -563,7 +642,8 @@ private:
 
 std::unique_ptr<Scene> buildStreamedScene(std::string_view sceneName, std::string_view text, const fs::path& contentDir,
                                           const std::function<void(float)>& progress) {
-  if (nestingBeyond(text, JsonSceneSource::kMaxJsonNesting) != std::string_view::npos) return nullptr;
+  // No nesting check of the whole text first: objects nest at most 100 deep, and
+  // every body is checked where it lies (span), so text nested too deep gives up.
   try {
     StreamBuilder b(contentDir, progress);
     return b.scene(sceneName, text);

@@ -254,6 +254,7 @@ public:
     f.copy = [member](const Object& src, Object& dst, const RemapFn& remap) {
       static_cast<T&>(dst).*member = remapValue(static_cast<const T&>(src).*member, remap);
     };
+    f.plainMember = true;
     info_.fields.push_back(std::move(f));
     return *this;
   }

@@ -42,6 +42,9 @@ struct FieldInfo {
   std::function<void(Object&, const nlohmann::json&, RefContext&)> read;
   std::function<nlohmann::json(const Object&, RefContext&)> write;
   std::function<void(const Object&, Object&, const RemapFn&)> copy;
+  // A data member that `read` only assigns: copying it from an object read from
+  // the same value gives what reading would (a property's setter may do more).
+  bool plainMember = false;
 };
 
 enum class ArgKind { None, Int, Float, String, Object };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include "engine/content/json_scene_source.h"
@@ -120,6 +121,14 @@ const Shape kShapes[] = {
          {"template": "Cart"},
          {"template": "Train"}]}]})",
      true},
+    {"one component text on many objects, the first of them overridden afterwards",
+     R"({"objects": [
+       {"name": "A", "components": [{"type": "Probe", "label": "same", "offset": [1, 2, 3], "peer": null}],
+        "set": [{"path": "", "component": "Probe", "field": "label", "value": "changed"}]},
+       {"name": "B", "components": [{"type": "Probe", "label": "same", "offset": [1, 2, 3], "peer": null}]},
+       {"name": "C", "children": [{"components": [{"type": "Probe", "label": "same", "offset": [1, 2, 3], "peer": null}]}]}
+     ]})",
+     true},
     {"an escaped name", R"({"objects": [{"name": "Two\nLines"}, {"name": "\u00e9t\u00e9"}]})", false},
     {"text that is not ASCII", "{\"objects\": [{\"name\": \"\xc3\xa9t\xc3\xa9\"}]}", false},
     {"components after children", R"({"objects": [{"children": [{"name": "K"}], "components": [{"type": "Marker"}]}]})",
@@ -128,6 +137,14 @@ const Shape kShapes[] = {
      false},
     {"a duplicate key", R"({"objects": [{"name": "A", "name": "B"}]})", false},
     {"a very long integer", R"({"objects": [{"position": [12345678901234567890, 0, 0]}]})", false},
+    {"numbers at the edges of a short conversion: 15 and 16 digits, long fractions, halfway floats, -0",
+     R"({"objects": [
+       {"position": [0.1, 0.3, -0.0], "rotation": [123456789012345, 1234567890123456, 0.000000000000001],
+        "scale": [16777217, 16777217.0, 1.00000005960464477539]},
+       {"position": [0.33333333333333, 999999999999999.9, 3.4028234e38], "rotation": [-7.0e0, 1E2, 0.5e-3],
+        "components": [{"type": "Probe", "speed": 0.1, "offset": [0.30000001192092896, 2.675, 1.15]}]}
+     ]})",
+     true},
 };
 
 class StreamedShapes : public ::testing::TestWithParam<Shape> {};
@@ -144,6 +161,67 @@ TEST_P(StreamedShapes, BuildTheSameAsTheDocument) {
 
 INSTANTIATE_TEST_SUITE_P(Table, StreamedShapes, ::testing::ValuesIn(kShapes),
                          [](const auto& info) { return "Shape" + std::to_string(info.index); });
+
+// Decimals of every length either side of the short conversion's 15 digits,
+// with and without a sign, a fraction or an exponent: each becomes the float the
+// document reader makes of it.
+TEST(StreamedScene, NumbersOfEveryLengthReadAsTheDocumentReadsThem) {
+  std::mt19937_64 random(7);
+  auto digits = [&](int n) {
+    std::string d;
+    for (int i = 0; i < n; ++i) d += static_cast<char>('0' + random() % 10);
+    return d;
+  };
+  auto number = [&] {
+    const int whole = 1 + static_cast<int>(random() % 12), fraction = static_cast<int>(random() % 12);
+    std::string n = random() % 3 == 0 ? "-" : "";
+    std::string w = digits(whole);
+    while (w.size() > 1 && w[0] == '0') w.erase(0, 1);
+    n += w;
+    if (fraction) n += "." + digits(fraction);
+    if (random() % 8 == 0) n += "e" + std::to_string(static_cast<int>(random() % 20) - 10);
+    return n;
+  };
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < 600; ++i)
+    text += std::string(i ? "," : "") + R"({"position": [)" + number() + "," + number() + "," + number() + "]}";
+  text += "]}";
+  TempContent content;
+  content.addScene("Numbers", text);
+  expectSameBothWays(content.dir(), "Numbers", /*streamedTakesIt=*/true);
+}
+
+// Text nested too deep is refused by where it lies, not by the body alone: a set
+// list deep inside the objects passes the limit that the same list at the top
+// would not. (A set entry's other keys are not looked at, so the deep value rides there.)
+TEST(StreamedScene, ABodyTooDeepOnlyWhereItLiesIsLeftToTheDocumentReader) {
+  testing_support::registerProbes();
+  auto scene = [](int levels) {
+    std::string t = R"({"objects": [)";
+    for (int i = 0; i < 60; ++i) t += R"({"name": "N", "children": [)";
+    t += R"({"components": [{"type": "Probe"}], "set": [{"path": "", "component": "Probe", "field": "counter",
+             "value": 9, "deep": )" +
+         std::string(levels, '[') + std::string(levels, ']') + "}]}";
+    for (int i = 0; i < 60; ++i) t += "]}";
+    return t + "]}";
+  };
+  // Around the value: 2 levels for the file, 2 per object, the innermost object, its set list and entry.
+  const int around = 2 + 2 * 60 + 3;
+  for (const int levels : {hv::JsonSceneSource::kMaxJsonNesting - around, hv::JsonSceneSource::kMaxJsonNesting - around + 1}) {
+    SCOPED_TRACE(levels);
+    TempContent content;
+    content.addScene("Deep", scene(levels));
+    if (around + levels <= hv::JsonSceneSource::kMaxJsonNesting) {
+      expectSameBothWays(content.dir(), "Deep", /*streamedTakesIt=*/true);
+      continue;
+    }
+    EXPECT_EQ(hv::buildStreamedScene("Deep", scene(levels), content.dir(), {}), nullptr);
+    hv::JsonSceneSource source(content.dir());
+    std::string error;
+    EXPECT_FALSE(source.build("Deep", {}, error));
+    EXPECT_NE(error.find("nested deeper than 256 levels"), std::string::npos) << error;
+  }
+}
 
 // Progress rises to 1 and never falls, also when the streamed reader gives up
 // half-way and the document reader starts over.
