@@ -6,6 +6,7 @@
 
 #include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/transform_pool.h"
 
 namespace hv {
 
@@ -42,15 +43,8 @@ glm::vec3 eulerFromQuat(const glm::quat& q) {
   return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)), wrapDegrees(glm::degrees(z))};
 }
 
-void Transform::setLocalPosition(glm::vec3 p) {
-  localPosition_ = p;
-  markDirty();
-}
-
-void Transform::setLocalRotation(glm::quat q) {
-  localRotation_ = glm::normalize(q);
-  markDirty();
-}
+void* Transform::operator new(size_t size) { return transform_pool::allocate(size); }
+void Transform::operator delete(void* slot) { transform_pool::release(slot); }
 
 void Transform::setLocalScale(glm::vec3 s) {
   localScale_ = s;
@@ -140,16 +134,14 @@ void Transform::removeWatch(TransformWatch& w) {
     }
 }
 
-// A dirty transform's whole subtree is dirty (a clean one has clean ancestors),
-// so the walk stops there: moving an object again costs nothing below it. Each
-// transform's version grows as it turns dirty, and a reader of the version sees
-// it clean, so no change after a read goes unnoticed. Watches below were told
+// Each transform's version grows as it turns dirty, and a reader of the version
+// sees it clean, so no change after a read goes unnoticed. Watches below were told
 // when their part turned dirty; the moved transform's own are told every time.
-void Transform::markDirty() {
-  ++version_;
+void Transform::tellWatches() {
   for (TransformWatch* w = watches_; w; w = w->next_) w->transformChanged();
-  if (dirty_) return;
-  dirty_ = true;
+}
+
+void Transform::markChildrenDirty() {
   for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markSubtreeDirty();
 }
 
@@ -157,8 +149,8 @@ void Transform::markSubtreeDirty() {
   if (dirty_) return;
   dirty_ = true;
   ++version_;
-  for (TransformWatch* w = watches_; w; w = w->next_) w->transformChanged();
-  for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markSubtreeDirty();
+  if (watches_) tellWatches();
+  if (hadChildren_) markChildrenDirty();
 }
 
 const TypeInfo& Transform::staticType() {
