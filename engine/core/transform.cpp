@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/transform_pool.h"
@@ -51,12 +49,26 @@ void Transform::setLocalScale(glm::vec3 s) {
   markDirty();
 }
 
+// Both written out without the terms that are zero in a position, rotation and
+// scale matrix: the same numbers as the full products, at a fraction of the work.
+static glm::mat4 localMatrix(glm::vec3 p, const glm::quat& q, glm::vec3 s) {
+  const glm::mat3 r = glm::mat3_cast(q);
+  return glm::mat4(glm::vec4(r[0] * s.x, 0.0f), glm::vec4(r[1] * s.y, 0.0f), glm::vec4(r[2] * s.z, 0.0f),
+                   glm::vec4(p, 1.0f));
+}
+
+static glm::mat4 affineProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 m;
+  for (int c = 0; c < 3; ++c) m[c] = a[0] * b[c][0] + a[1] * b[c][1] + a[2] * b[c][2];
+  m[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  return m;
+}
+
 const glm::mat4& Transform::localToWorld() const {
   if (dirty_) {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
+    glm::mat4 local = localMatrix(localPosition_, localRotation_, localScale_);
     Transform* p = parent();
-    world_ = p ? p->localToWorld() * local : local;
+    world_ = p ? affineProduct(p->localToWorld(), local) : local;
     dirty_ = false;
   }
   return world_;

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/string_cast.hpp>
 
 #include "engine/core/transform.h"
@@ -129,6 +131,39 @@ TEST(Transform, ChildWorldPoseComposesParentRotationAndScale) {
   parent.transform().setLocalScale({1, 1, 1});
   EXPECT_GT(grandchild.transform().version(), before);
   EXPECT_TRUE(near(grandchild.transform().position(), {1, 5, -1}));
+}
+
+// The world matrix is the product of each level's translate * rotate * scale,
+// to the last bit, through chains of turned, scaled and mirrored parents.
+TEST(Transform, WorldMatrixIsTheProductOfEachLevelsPositionRotationAndScale) {
+  struct Level {
+    glm::vec3 position, euler, scale;
+  };
+  const std::vector<std::vector<Level>> chains = {
+      {{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}}},
+      {{{3, -2, 7}, {10, 200, 30}, {2, 0.5f, 3}}},
+      {{{1, 2, 3}, {0, 90, 0}, {2, 2, 2}}, {{-4, 0.25f, 9}, {45, 10, 300}, {1, -1, 0.75f}}},
+      {{{1000, 5, -2000}, {0, 33, 0}, {1, 1, 1}}, {{0, 1.5f, 2}, {5, 0, 0}, {0.1f, 3, 1}},
+       {{0.3f, 0, -0.7f}, {170, 260, 80}, {4, 4, 0.25f}}},
+  };
+  auto reference = [](const hv::Transform& t) {
+    return glm::translate(glm::mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+           glm::scale(glm::mat4(1.0f), t.localScale());
+  };
+  for (size_t c = 0; c < chains.size(); ++c) {
+    TestWorld w;
+    SceneObject* parent = nullptr;
+    glm::mat4 want(1.0f);
+    for (const Level& l : chains[c]) {
+      SceneObject& o = w->createObject("Level", parent);
+      o.transform().setLocalPosition(l.position);
+      o.transform().setLocalRotation(hv::quatFromEuler(l.euler));
+      o.transform().setLocalScale(l.scale);
+      want = want * reference(o.transform());
+      parent = &o;
+    }
+    EXPECT_EQ(parent->transform().localToWorld(), want) << "chain " << c;
+  }
 }
 
 // Changes pile up on a subtree nobody read in between: each must still reach the
