@@ -42,10 +42,11 @@ std::string lineAndColumn(const std::string& text, size_t offset) {
 // Names, keys and texts of a file as an error line quotes them.
 std::string quote(std::string_view text) { return "'" + shownText(text) + "'"; }
 
-json parseJson(const std::string& text, const std::string& file) {
+// `deepAt`: where the text first nests too deep (nestingBeyond), npos if nowhere.
+json parseJson(const std::string& text, const std::string& file, size_t deepAt) {
   const int most = JsonSceneSource::kMaxJsonNesting;
-  if (size_t at = nestingBeyond(text, most); at != std::string::npos)
-    throw ContentError(file + ": malformed JSON at " + lineAndColumn(text, at) + ": nested deeper than " +
+  if (deepAt != std::string::npos)
+    throw ContentError(file + ": malformed JSON at " + lineAndColumn(text, deepAt) + ": nested deeper than " +
                        std::to_string(most) + " levels");
   try {
     return json::parse(text);
@@ -63,6 +64,10 @@ json parseJson(const std::string& text, const std::string& file) {
         where = " at " + lineAndColumn(text, at);
     throw ContentError(file + ": malformed JSON" + where + ": a number beyond the range of a double");
   }
+}
+
+json parseJson(const std::string& text, const std::string& file) {
+  return parseJson(text, file, nestingBeyond(text, JsonSceneSource::kMaxJsonNesting));
 }
 
 // Paths in error lines only: each name as an error line may show it.
@@ -434,10 +439,13 @@ std::unique_ptr<Scene> JsonSceneSource::buildFromText(std::string_view sceneName
       shown = f;
       progress(f);
     };
-  if (streamed_)
-    if (auto scene = buildStreamedScene(sceneName, text, dir_, rising)) return scene;
+  // One look at the nesting serves both readers: text the streamed reader gives up
+  // on (a refused flood of copies, any fault) is not scanned again.
+  const size_t deepAt = nestingBeyond(text, kMaxJsonNesting);
+  if (streamed_ && deepAt == std::string::npos)
+    if (auto scene = buildStreamedScene(sceneName, text, dir_, rising, /*nestingChecked=*/true)) return scene;
   try {
-    json doc = parseJson(text, file);
+    json doc = parseJson(text, file, deepAt);
     Builder b(dir_, rising);
     return b.scene(sceneName, doc, file);
   } catch (const ContentError& e) {

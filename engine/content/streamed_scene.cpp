@@ -562,8 +562,9 @@ private:
 }  // namespace
 
 std::unique_ptr<Scene> buildStreamedScene(std::string_view sceneName, std::string_view text, const fs::path& contentDir,
-                                          const std::function<void(float)>& progress) {
-  if (nestingBeyond(text, JsonSceneSource::kMaxJsonNesting) != std::string_view::npos) return nullptr;
+                                          const std::function<void(float)>& progress, bool nestingChecked) {
+  if (!nestingChecked && nestingBeyond(text, JsonSceneSource::kMaxJsonNesting) != std::string_view::npos)
+    return nullptr;
   try {
     StreamBuilder b(contentDir, progress);
     return b.scene(sceneName, text);

@@ -14,8 +14,10 @@
 
 namespace hv {
 
+// `nestingChecked`: the caller has already found the text within
+// JsonSceneSource::kMaxJsonNesting levels (a long file is looked at once).
 std::unique_ptr<Scene> buildStreamedScene(std::string_view sceneName, std::string_view text,
                                           const std::filesystem::path& contentDir,
-                                          const std::function<void(float)>& progress);
+                                          const std::function<void(float)>& progress, bool nestingChecked = false);
 
 }  // namespace hv
