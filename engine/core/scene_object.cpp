@@ -18,7 +18,10 @@ const TypeInfo& Object::staticType() {
   return info;
 }
 
-SceneObject::SceneObject(std::string name) : name_(std::move(name)), transform_(*this) { ++live_; }
+SceneObject::SceneObject(std::string name)
+    : name_(std::move(name)), transform_(std::make_unique<Transform>(*this)) {
+  ++live_;
+}
 
 // Children first, so a component's destructor never sees a half-freed parent.
 SceneObject::~SceneObject() {
@@ -54,8 +57,8 @@ SceneObject& SceneObject::addChild(std::unique_ptr<SceneObject> child) {
   child->parent_ = this;
   child->scene_ = nullptr;
   SceneObject& ref = *child;
-  children_.push_back(std::move(child));
-  ref.transform_.markDirty();
+  pushChild(std::move(child));
+  ref.transform_->markDirty();
   if (world_) {
     world_->attachTree(ref, nullptr);
     if (ref.activeSelf_ && activeInHierarchy_) world_->activateTree(ref);
@@ -69,9 +72,9 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
     if (p == this) return;  // would make a cycle
   Scene* oldScene = scene();
   if (!parent && !oldScene) return;  // a detached tree has no root list to move to
-  glm::vec3 pos = transform_.position();
-  glm::quat rot = transform_.rotation();
-  glm::vec3 scale = transform_.lossyScale();
+  glm::vec3 pos = transform_->position();
+  glm::quat rot = transform_->rotation();
+  glm::vec3 scale = transform_->lossyScale();
   bool wasActive = activeInHierarchy_;
 
   // Take ownership out of the old place.
@@ -92,22 +95,22 @@ void SceneObject::setParent(SceneObject* parent, bool worldPositionStays) {
   if (parent) {
     parent_ = parent;
     scene_ = nullptr;
-    parent->children_.push_back(std::move(self));
+    parent->pushChild(std::move(self));
   } else {
     parent_ = nullptr;
     scene_ = oldScene;
     scene_->roots.push_back(std::move(self));
   }
   if (worldPositionStays) {
-    transform_.setPosition(pos);
-    transform_.setRotation(rot);
-    glm::vec3 parentScale = parent ? parent->transform_.lossyScale() : glm::vec3(1.0f);
-    glm::vec3 local = transform_.localScale();
+    transform_->setPosition(pos);
+    transform_->setRotation(rot);
+    glm::vec3 parentScale = parent ? parent->transform_->lossyScale() : glm::vec3(1.0f);
+    glm::vec3 local = transform_->localScale();
     for (int i = 0; i < 3; ++i)
       if (parentScale[i] != 0.0f) local[i] = scale[i] / parentScale[i];
-    transform_.setLocalScale(local);
+    transform_->setLocalScale(local);
   } else {
-    transform_.markDirty();
+    transform_->markDirty();
   }
   if (world_) {
     bool nowActive = activeSelf_ && (parent_ ? parent_->activeInHierarchy_ : true);

@@ -39,8 +39,8 @@ public:
   bool activeInHierarchy() const { return activeInHierarchy_; }
   void setActive(bool active);
 
-  Transform& transform() { return transform_; }
-  const Transform& transform() const { return transform_; }
+  Transform& transform() { return *transform_; }
+  const Transform& transform() const { return *transform_; }
 
   SceneObject* parent() const { return parent_; }
   // Moves this object (with its children) under `parent`, or to the scene root.
@@ -105,6 +105,11 @@ private:
   static inline std::atomic<long> live_{0};
   friend class World;
   Component* componentInChildren(const TypeInfo& type, bool includeInactive) const;
+  // Every child joins through here, so the transform knows to mark below itself.
+  void pushChild(std::unique_ptr<SceneObject> child) {
+    transform_->hadChildren_ = true;
+    children_.push_back(std::move(child));
+  }
   template <class F>
   void collectInChildren(const TypeInfo& type, bool includeInactive, F&& f) const {
     if (!includeInactive && !activeInHierarchy_ && world_) return;
@@ -118,7 +123,7 @@ private:
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool destroying_ = false;
-  Transform transform_;
+  std::unique_ptr<Transform> transform_;  // in the transform pool; goes after the components
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<std::unique_ptr<SceneObject>> children_;
   SceneObject* parent_ = nullptr;

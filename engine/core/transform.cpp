@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-#include <glm/gtc/matrix_transform.hpp>
-
 #include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
+#include "engine/core/transform_pool.h"
 
 namespace hv {
 
@@ -42,27 +41,34 @@ glm::vec3 eulerFromQuat(const glm::quat& q) {
   return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)), wrapDegrees(glm::degrees(z))};
 }
 
-void Transform::setLocalPosition(glm::vec3 p) {
-  localPosition_ = p;
-  markDirty();
-}
-
-void Transform::setLocalRotation(glm::quat q) {
-  localRotation_ = glm::normalize(q);
-  markDirty();
-}
+void* Transform::operator new(size_t size) { return transform_pool::allocate(size); }
+void Transform::operator delete(void* slot) { transform_pool::release(slot); }
 
 void Transform::setLocalScale(glm::vec3 s) {
   localScale_ = s;
   markDirty();
 }
 
+// Both written out without the terms that are zero in a position, rotation and
+// scale matrix: the same numbers as the full products, at a fraction of the work.
+static glm::mat4 localMatrix(glm::vec3 p, const glm::quat& q, glm::vec3 s) {
+  const glm::mat3 r = glm::mat3_cast(q);
+  return glm::mat4(glm::vec4(r[0] * s.x, 0.0f), glm::vec4(r[1] * s.y, 0.0f), glm::vec4(r[2] * s.z, 0.0f),
+                   glm::vec4(p, 1.0f));
+}
+
+static glm::mat4 affineProduct(const glm::mat4& a, const glm::mat4& b) {
+  glm::mat4 m;
+  for (int c = 0; c < 3; ++c) m[c] = a[0] * b[c][0] + a[1] * b[c][1] + a[2] * b[c][2];
+  m[3] = a[0] * b[3][0] + a[1] * b[3][1] + a[2] * b[3][2] + a[3];
+  return m;
+}
+
 const glm::mat4& Transform::localToWorld() const {
   if (dirty_) {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
+    glm::mat4 local = localMatrix(localPosition_, localRotation_, localScale_);
     Transform* p = parent();
-    world_ = p ? p->localToWorld() * local : local;
+    world_ = p ? affineProduct(p->localToWorld(), local) : local;
     dirty_ = false;
   }
   return world_;
@@ -140,16 +146,14 @@ void Transform::removeWatch(TransformWatch& w) {
     }
 }
 
-// A dirty transform's whole subtree is dirty (a clean one has clean ancestors),
-// so the walk stops there: moving an object again costs nothing below it. Each
-// transform's version grows as it turns dirty, and a reader of the version sees
-// it clean, so no change after a read goes unnoticed. Watches below were told
+// Each transform's version grows as it turns dirty, and a reader of the version
+// sees it clean, so no change after a read goes unnoticed. Watches below were told
 // when their part turned dirty; the moved transform's own are told every time.
-void Transform::markDirty() {
-  ++version_;
+void Transform::tellWatches() {
   for (TransformWatch* w = watches_; w; w = w->next_) w->transformChanged();
-  if (dirty_) return;
-  dirty_ = true;
+}
+
+void Transform::markChildrenDirty() {
   for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markSubtreeDirty();
 }
 
@@ -157,8 +161,8 @@ void Transform::markSubtreeDirty() {
   if (dirty_) return;
   dirty_ = true;
   ++version_;
-  for (TransformWatch* w = watches_; w; w = w->next_) w->transformChanged();
-  for (int i = 0; i < owner_->childCount(); ++i) owner_->child(i)->transform().markSubtreeDirty();
+  if (watches_) tellWatches();
+  if (hadChildren_) markChildrenDirty();
 }
 
 const TypeInfo& Transform::staticType() {

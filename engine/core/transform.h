@@ -32,20 +32,32 @@ glm::quat quatFromEuler(glm::vec3 degrees);
 // In [0, 360) per axis.
 glm::vec3 eulerFromQuat(const glm::quat& q);
 
-class Transform : public Object {
+// Lives in the transform pool (engine/core/transform_pool.h), owned by its object.
+class Transform final : public Object {
 public:
   using Super = Object;
   static const TypeInfo& staticType();
   const TypeInfo& type() const override { return staticType(); }
 
   explicit Transform(SceneObject& owner) : owner_(&owner) {}
+  static void* operator new(size_t size);
+  static void operator delete(void* slot);
 
   SceneObject& object() const { return *owner_; }
 
   glm::vec3 localPosition() const { return localPosition_; }
-  void setLocalPosition(glm::vec3 p);
+  void setLocalPosition(glm::vec3 p) {
+    localPosition_ = p;
+    markDirty();
+  }
   glm::quat localRotation() const { return localRotation_; }
-  void setLocalRotation(glm::quat q);
+  // Stored as given when already unit to within a few float steps (as close as
+  // normalising would bring it), normalised otherwise.
+  void setLocalRotation(glm::quat q) {
+    const float n = glm::dot(q, q);
+    localRotation_ = n >= 1.0f - kUnitSlack && n <= 1.0f + kUnitSlack ? q : glm::normalize(q);
+    markDirty();
+  }
   glm::vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
   void setLocalEulerAngles(glm::vec3 degrees) { setLocalRotation(quatFromEuler(degrees)); }
   glm::vec3 localScale() const { return localScale_; }
@@ -94,17 +106,32 @@ public:
 private:
   friend class SceneObject;
   friend class World;
-  void markDirty();
+  static constexpr float kUnitSlack = 4.8e-7f;  // a few float steps from 1
+  // A dirty transform's whole subtree is dirty (a clean one has clean ancestors),
+  // so the walk stops there: moving an object again costs nothing below it, and a
+  // leaf that never had children touches nothing but itself.
+  void markDirty() {
+    ++version_;
+    if (watches_) tellWatches();
+    if (dirty_) return;
+    dirty_ = true;
+    if (hadChildren_) markChildrenDirty();
+  }
+  void markChildrenDirty();
   void markSubtreeDirty();
+  void tellWatches();
 
-  SceneObject* owner_;
+  // What a move touches comes first, after Object's two pointers: in the pool's
+  // aligned slots it shares one cache line.
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  uint32_t version_ = 0;
+  mutable bool dirty_ = true;
+  bool hadChildren_ = false;  // set by SceneObject when it takes a child; never cleared
+  TransformWatch* watches_ = nullptr;
+  SceneObject* owner_;
   glm::vec3 localScale_{1.0f};
   mutable glm::mat4 world_{1.0f};
-  mutable bool dirty_ = true;
-  uint32_t version_ = 0;
-  TransformWatch* watches_ = nullptr;
 };
 
 }  // namespace hv

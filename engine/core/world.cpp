@@ -272,9 +272,9 @@ SceneObject& World::adopt(std::unique_ptr<SceneObject> object, SceneObject* pare
   SceneObject& ref = *object;
   if (parent) {
     ref.parent_ = parent;
-    parent->children_.push_back(std::move(object));
+    parent->pushChild(std::move(object));
     attachTree(ref, nullptr);
-    ref.transform_.markDirty();
+    ref.transform_->markDirty();
     if (parent->activeInHierarchy_) activateTree(ref);
   } else {
     if (!current_) {
@@ -283,7 +283,7 @@ SceneObject& World::adopt(std::unique_ptr<SceneObject> object, SceneObject* pare
     }
     current_->roots.push_back(std::move(object));
     attachTree(ref, current_.get());
-    ref.transform_.markDirty();
+    ref.transform_->markDirty();
     activateTree(ref);
   }
   return ref;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/string_cast.hpp>
 
 #include "engine/core/transform.h"
@@ -129,6 +133,39 @@ TEST(Transform, ChildWorldPoseComposesParentRotationAndScale) {
   EXPECT_TRUE(near(grandchild.transform().position(), {1, 5, -1}));
 }
 
+// The world matrix is the product of each level's translate * rotate * scale,
+// to the last bit, through chains of turned, scaled and mirrored parents.
+TEST(Transform, WorldMatrixIsTheProductOfEachLevelsPositionRotationAndScale) {
+  struct Level {
+    glm::vec3 position, euler, scale;
+  };
+  const std::vector<std::vector<Level>> chains = {
+      {{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}}},
+      {{{3, -2, 7}, {10, 200, 30}, {2, 0.5f, 3}}},
+      {{{1, 2, 3}, {0, 90, 0}, {2, 2, 2}}, {{-4, 0.25f, 9}, {45, 10, 300}, {1, -1, 0.75f}}},
+      {{{1000, 5, -2000}, {0, 33, 0}, {1, 1, 1}}, {{0, 1.5f, 2}, {5, 0, 0}, {0.1f, 3, 1}},
+       {{0.3f, 0, -0.7f}, {170, 260, 80}, {4, 4, 0.25f}}},
+  };
+  auto reference = [](const hv::Transform& t) {
+    return glm::translate(glm::mat4(1.0f), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+           glm::scale(glm::mat4(1.0f), t.localScale());
+  };
+  for (size_t c = 0; c < chains.size(); ++c) {
+    TestWorld w;
+    SceneObject* parent = nullptr;
+    glm::mat4 want(1.0f);
+    for (const Level& l : chains[c]) {
+      SceneObject& o = w->createObject("Level", parent);
+      o.transform().setLocalPosition(l.position);
+      o.transform().setLocalRotation(hv::quatFromEuler(l.euler));
+      o.transform().setLocalScale(l.scale);
+      want = want * reference(o.transform());
+      parent = &o;
+    }
+    EXPECT_EQ(parent->transform().localToWorld(), want) << "chain " << c;
+  }
+}
+
 // Changes pile up on a subtree nobody read in between: each must still reach the
 // grandchild's pose and its version, which physics compares to spot a teleport.
 TEST(Transform, RepeatedChangesAboveAnUnreadSubtreeAllArrive) {
@@ -169,6 +206,90 @@ TEST(Transform, VersionGrowsAcrossAMoveToAQuieterParent) {
     item.transform().setParent(&(item.parent() == &busy ? quiet : busy).transform(), keepWorld);
     EXPECT_GT(item.transform().version(), itemSeen) << keepWorld;
     EXPECT_GT(tip.transform().version(), tipSeen) << keepWorld;
+  }
+}
+
+// A quaternion already of unit length is kept as given; any other length is
+// brought to unit length, so the world matrix never carries a scale from it.
+TEST(Transform, LocalRotationIsStoredUnitWhateverItsGivenLength) {
+  const glm::quat turn = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3)));
+  struct Case {
+    float length;
+    bool keptAsGiven;
+  };
+  for (Case c : {Case{1.0f, true}, Case{1.0f + 1e-7f, true}, Case{1.0f + 1e-5f, false}, Case{1.0f - 1e-5f, false},
+                 Case{2.0f, false}, Case{0.25f, false}, Case{1e-3f, false}}) {
+    TestWorld w;
+    SceneObject& o = w->createObject("O");
+    SceneObject& tip = w->createObject("Tip", &o);
+    tip.transform().setLocalPosition({0, 0, 1});
+    const glm::quat given = turn * c.length;
+    o.transform().setLocalRotation(given);
+    const glm::quat stored = o.transform().localRotation();
+    EXPECT_NEAR(glm::length(stored), 1.0f, 4e-7f) << c.length;
+    EXPECT_TRUE(sameRotation(stored, turn)) << c.length;
+    EXPECT_EQ(stored == given, c.keptAsGiven) << c.length;
+    EXPECT_NEAR(glm::length(tip.transform().position()), 1.0f, 1e-5f) << c.length;
+  }
+  TestWorld w;
+  SceneObject& o = w->createObject("O");
+  o.transform().setLocalRotation(glm::quat(0, 0, 0, 0));  // no rotation at all: none
+  EXPECT_EQ(o.transform().localRotation(), glm::quat(1, 0, 0, 0));
+}
+
+// A transform that was a clean leaf marks nothing below itself; once a child
+// joins, by any of the ways a child can join, its moves must reach the child.
+TEST(Transform, AChildJoiningACleanLeafFollowsItsLaterMoves) {
+  enum class Join { CreatedUnder, SetParent, AddChild };
+  for (Join join : {Join::CreatedUnder, Join::SetParent, Join::AddChild}) {
+    TestWorld w;
+    SceneObject& leaf = w->createObject("Leaf");
+    leaf.transform().setLocalPosition({1, 0, 0});
+    EXPECT_TRUE(near(leaf.transform().position(), {1, 0, 0}));  // read: clean again
+    SceneObject* kid = nullptr;
+    if (join == Join::CreatedUnder) {
+      kid = &w->createObject("Kid", &leaf);
+    } else if (join == Join::SetParent) {
+      kid = &w->createObject("Kid");
+      kid->transform().setParent(&leaf.transform(), false);
+    } else {
+      kid = &leaf.addChild(std::make_unique<SceneObject>("Kid"));
+    }
+    kid->transform().setLocalPosition({0, 0, 2});
+    EXPECT_TRUE(near(kid->transform().position(), {1, 0, 2})) << int(join);
+    EXPECT_TRUE(near(leaf.transform().position(), {1, 0, 0})) << int(join);
+    const uint32_t seen = kid->transform().version();
+    leaf.transform().setLocalPosition({5, 0, 0});
+    EXPECT_GT(kid->transform().version(), seen) << int(join);
+    EXPECT_TRUE(near(kid->transform().position(), {5, 0, 2})) << int(join);
+  }
+}
+
+// Scenes are built on the loader thread and freed on the main one, and the other
+// way round: each transform stays whole wherever it was made or let go.
+TEST(Transform, ObjectsMadeOnOneThreadAndFreedOnAnotherKeepTheirPoses) {
+  constexpr int kCount = 3000;  // more than a thread keeps of its own
+  auto build = [] {
+    auto root = std::make_unique<SceneObject>("Root");
+    for (int i = 0; i < kCount; ++i) {
+      SceneObject& o = root->addChild(std::make_unique<SceneObject>("O"));
+      o.transform().setLocalPosition({float(i), 0, 0});
+    }
+    return root;
+  };
+  const long before = SceneObject::liveCount();
+  for (int round = 0; round < 3; ++round) {
+    std::unique_ptr<SceneObject> onWorker;
+    std::thread([&] { onWorker = build(); }).join();
+    std::unique_ptr<SceneObject> onMain = build();
+    onWorker->transform().setLocalPosition({0, 1, 0});
+    for (int i = 0; i < kCount; i += 7) {
+      ASSERT_TRUE(near(onWorker->child(i)->transform().position(), {float(i), 1, 0})) << i;
+      ASSERT_TRUE(near(onMain->child(i)->transform().position(), {float(i), 0, 0})) << i;
+    }
+    onWorker.reset();
+    std::thread([&] { onMain.reset(); }).join();
+    EXPECT_EQ(SceneObject::liveCount(), before) << round;
   }
 }
 
