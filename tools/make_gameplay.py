@@ -472,8 +472,9 @@ def native_ad(dialog_path):
     at = dialog_path + "/NativeAd/Panel"
     panel = obj("Panel", [full_rect(), image(PANEL)], [
         obj("Icon", [rect((0, 0.5), pos=(76, 0), size=(104, 104)), image([1, 1, 1, 1])]),
-        obj("Headline", [rect((0.5, 0.5), pos=(-20, 24), size=(420, 56)), text("", LABEL, INK, align=3)]),
-        obj("CallToAction", [rect((0.5, 0.5), pos=(-20, -32), size=(420, 48)), text("", LABEL, INK_SOFT, align=3)]),
+        # From the icon to the ad-choices mark: a network's headline runs to 25 characters.
+        obj("Headline", [rect((0.5, 0.5), pos=(42, 24), size=(508, 56)), text("", LABEL, INK, align=3)]),
+        obj("CallToAction", [rect((0.5, 0.5), pos=(42, -32), size=(508, 48)), text("", LABEL, INK_SOFT, align=3)]),
         obj("AdChoices", [rect((1, 1), pos=(-24, -24), size=(32, 32)), image(INK, sprite="sprites/ad_choices")]),
     ], active=False)
     return obj("NativeAd", [rect((0.5, 0.5), pos=(0, 40), size=(720, 150)),

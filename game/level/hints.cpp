@@ -21,7 +21,7 @@ struct Hints::Situation {
   bool trolleyNear = false;       // a waiting trolley within reach
   bool coupled = false;           // no trolley waits any more
   bool onField = false;           // the field's progress bar shows
-  bool fieldStarted = false;      // the implement is down or a patch is worked
+  bool implementDown = false;     // the implement is lowered
   bool bayNear = false;           // the parking bay within reach
   bool parked = false;            // the bay has reported the win
   bool checkpointPassed = false;  // the route index has moved on
@@ -57,7 +57,8 @@ bool hintDone(Hint hint, const Hints::Situation& s) {
     case Hint::Walk: return s.atDoor || s.entering;
     case Hint::GetIn: return s.entering;
     case Hint::Couple: return s.coupled;
-    case Hint::Field: return s.fieldStarted;
+    // Not a worked patch: a tractor rolling into the field works one at once, before the line is read.
+    case Hint::Field: return s.implementDown;
     case Hint::Park: return s.parked;
     case Hint::Arrow: return s.checkpointPassed;
   }
@@ -107,8 +108,7 @@ Hints::Situation Hints::situation() const {
   s.coupled = !shows(waitingTrolley_.get());
   s.trolleyNear = !s.coupled && within(vehicle, waitingTrolley_.get(), nearTrolley);
   s.onField = shows(fieldPanel.get());
-  const Manager* field = Manager::instance();
-  s.fieldStarted = (implement && implement->machineDownStatus) || (field && field->patchesDone > 0.0f);
+  s.implementDown = implement && implement->machineDownStatus;
   s.bayNear = bay_ && bay_->object().activeInHierarchy() && within(vehicle, &bay_->object(), nearBay);
   s.parked = bay_ && bay_->lvlCompleteFlag;
   const forReSpawn* route = forReSpawn::instance();

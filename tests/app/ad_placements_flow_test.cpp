@@ -123,4 +123,32 @@ TEST_F(AdPlacementsFlow, TheDebuggerListsEveryAdapterAndWhyAPlacementWouldPickIt
   EXPECT_TRUE(active("MediationDebugger"));
 }
 
+// The pause dialog's native ad shows the network's headline on its one line, clear
+// of the call to action under it, at each screen shape.
+TEST_F(AdPlacementsFlow, ThePauseDialogsNativeAdKeepsItsHeadlineInsideItsLine) {
+  launch();
+  toMainMenu();
+  startLevel(0, 0);
+  const std::string panel = "Canvas/PauseDialog/NativeAd/Panel";
+  click("Canvas/HUD/PauseButton");
+  step(0.1);
+  closeTestAd();
+  ASSERT_TRUE(stepUntil([&] { return active(panel); }, 30.0, 0.25));
+  const std::string headline = get(panel + "/Headline", "Text", "text");
+  ASSERT_GE(headline.size(), 20u);  // as long as a network's headline may be
+  for (auto [w, h] : {std::pair{1280, 720}, {2340, 1080}, {1024, 768}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    send({{"cmd", "window"}, {"width", w}, {"height", h}});
+    step(1.0 / 60);
+    const json line = send({{"cmd", "where"}, {"path", panel + "/Headline"}});
+    const json ink = send({{"cmd", "drawn"}, {"text", headline}});
+    const json action = send({{"cmd", "drawn"}, {"path", panel + "/CallToAction"}});
+    const double lineTop = line["y"].get<double>() - line["height"].get<double>() / 2;
+    const double lineBottom = line["y"].get<double>() + line["height"].get<double>() / 2;
+    EXPECT_GE(ink["top"].get<double>(), lineTop - 1);
+    EXPECT_LE(ink["top"].get<double>() + ink["height"].get<double>(), lineBottom + 1);
+    EXPECT_LE(ink["top"].get<double>() + ink["height"].get<double>(), action["top"].get<double>());
+  }
+}
+
 }  // namespace

@@ -175,6 +175,27 @@ TEST_F(HintsFlow, AHintNotActedOnGoesAfterAFewSecondsAndStaysGoneInTheNextRun) {
   EXPECT_FALSE(active(kCard));
 }
 
+// A player who keeps the throttle down rolls over the first patches the moment the
+// field's bar shows: the hint must still be there to read, until the implement goes down.
+TEST_F(HintsFlow, TheFieldHintStaysWhileTheTractorWorksTheFieldAtSpeed) {
+  for (const char* key : {"hint_walk", "hint_get_in", "hint_arrow"}) markShown(key);
+  startLevel(0, 0);
+  enterTractor();
+  confirmObjective(10.0);
+  hold("W", true);
+  ASSERT_TRUE(stepUntil([&] { return active("Canvas/HUD/FieldProgress"); }, 20.0));
+  ASSERT_TRUE(stepUntil([&] { return get("Levels/Level0/Field", "Manager", "patchesDone").get<double>() > 0; }, 5.0));
+  step(1.0);
+  hold("W", false);
+  EXPECT_TRUE(textShows(kField));
+  EXPECT_EQ(showing(), "hint_field");
+
+  tapDrawn("Canvas/HUD/ImplementButtons/BtnDown");
+  step(0.05);
+  EXPECT_FALSE(textShows(kField));
+  EXPECT_EQ(showing(), "");
+}
+
 // The hints a haul brings, with the first ones already seen.
 TEST_F(HintsFlow, TheFirstHaulTeachesCouplingAndParking) {
   for (const char* key : {"hint_walk", "hint_get_in", "hint_field"}) markShown(key);
