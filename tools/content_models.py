@@ -304,7 +304,8 @@ def _titan():
             parts.append(part("Mudguard%s%s" % (n, "Left" if x < 0 else "Right"), "box",
                               (x * 1.15, 0.35, z), (1.05, 0.06, 1.3), p))
     parts += _cab(p, -0.75, 0.75, 1.55, width=1.45, depth=1.55) + _seat(1.2, -0.95) + _steering(1.6, -0.45)
-    parts += _exhaust(0.62, 1.3, 0.35, 1.5, DARK, 0.14)
+    # Beside the bonnet, not just ahead of the cab: there it filled a fifth of the cab view.
+    parts += _exhaust(0.62, 1.3, 0.9, 1.5, DARK, 0.12)
     parts += _headlights(0.35, 0.55, 1.98, (0.26, 0.12, 0.04))
     wheels = (_front_wheels(0.6, 0.42, rim, DARK, twin=0.46)
               + _rear_wheels(0.6, 0.42, MOUNT_X, rim, DARK, follow=True, twin=0.46))
