@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/content/json_nesting.h"
-#include "engine/content/json_record.h"
+#include "engine/core/json_record.h"
 #include "engine/content/load_refs.h"
 #include "engine/content/streamed_scene.h"
 #include "engine/core/error_text.h"

@@ -1,6 +1,6 @@
 #include "engine/core/binding.h"
 
-#include "engine/content/json_record.h"
+#include "engine/core/json_record.h"
 #include "engine/core/error_text.h"
 #include "engine/core/guarded.h"
 #include "engine/core/reflect.h"

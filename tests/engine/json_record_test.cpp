@@ -1,5 +1,5 @@
 // Strict JSON records: unknown keys refused, every error with the value's path.
-#include "engine/content/json_record.h"
+#include "engine/core/json_record.h"
 
 #include <gtest/gtest.h>
 

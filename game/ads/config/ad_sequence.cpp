@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/content/json_record.h"
+#include "engine/core/json_record.h"
 #include "engine/content/json_scene_source.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"

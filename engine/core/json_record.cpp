@@ -1,4 +1,4 @@
-#include "engine/content/json_record.h"
+#include "engine/core/json_record.h"
 
 namespace hv {
 
