@@ -7,9 +7,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/services/android_standins.h"
@@ -38,12 +40,26 @@ bool isWebUrl(std::string_view url) {
 
 struct Services::NoticeBox {
   std::mutex mutex;
-  std::deque<ServiceNotice> queue;
+  std::deque<std::pair<uint64_t, ServiceNotice>> queue;
+  uint64_t next = 0;
 
-  void push(ServiceNotice n) {
+  uint64_t push(ServiceNotice n) {
     std::lock_guard lock(mutex);
-    queue.push_back(std::move(n));
+    queue.emplace_back(next, std::move(n));
     while (queue.size() > kMaxNotices) queue.pop_front();
+    return next++;
+  }
+  // The notice `id` becomes `kind` where it waits; one already taken or dropped is told anew.
+  void settle(uint64_t id, ServiceNotice::Kind kind, const std::string& detail) {
+    {
+      std::lock_guard lock(mutex);
+      for (auto& [at, n] : queue)
+        if (at == id) {
+          n.kind = kind;
+          return;
+        }
+    }
+    push({kind, detail});
   }
 };
 
@@ -60,8 +76,9 @@ std::function<void(ServiceNotice)> Services::notifier() {
 
 std::vector<ServiceNotice> Services::takeNotices() {
   std::lock_guard lock(notices_->mutex);
-  std::vector<ServiceNotice> out(std::make_move_iterator(notices_->queue.begin()),
-                                 std::make_move_iterator(notices_->queue.end()));
+  std::vector<ServiceNotice> out;
+  out.reserve(notices_->queue.size());
+  for (auto& entry : notices_->queue) out.push_back(std::move(entry.second));
   notices_->queue.clear();
   return out;
 }
@@ -78,8 +95,11 @@ bool Services::openUrl(std::string_view url) {
   }
   record("openUrl", std::string(url));
   if (!opener_) return true;
+  // Told before the handler starts: its failure, from the reaping thread, may
+  // come before the opener returns, and must stay the newest word.
+  const uint64_t told = notices_->push({ServiceNotice::Kind::OpeningBrowser, std::string(url)});
   const bool started = opener_(std::string(url));
-  notify({started ? ServiceNotice::Kind::OpeningBrowser : ServiceNotice::Kind::NoBrowser, std::string(url)});
+  if (!started) notices_->settle(told, ServiceNotice::Kind::NoBrowser, std::string(url));
   return started;
 }
 

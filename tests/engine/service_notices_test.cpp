@@ -84,6 +84,30 @@ TEST(ServiceNotices, AHandlerThatFailsSoonAfterStartingMeansNoBrowser) {
   }
 }
 
+// The handler may fail before the frame that started it gets on: the failure must
+// still be the newest word, or the player is told a browser is coming.
+TEST(ServiceNotices, AFailureBeforeTheStartIsToldStillComesLast) {
+  hv::Services services;
+  const hv::Services::UrlOpener failing = hv::programUrlOpener(services, "false");
+  services.setUrlOpener([&](const std::string& url) {
+    const bool started = failing(url);
+    // As if this thread stalled until the handler had exited: wait for its word, then put it back.
+    std::vector<hv::ServiceNotice> held;
+    const bool told = waitFor([&] {
+      for (auto& n : services.takeNotices()) held.push_back(n);
+      return !held.empty() && held.back().kind == Kind::NoBrowser;
+    });
+    for (auto& n : held) services.notify(n);
+    EXPECT_TRUE(told);
+    return started;
+  });
+  EXPECT_TRUE(services.openUrl("https://example.com/help"));
+  const auto notices = services.takeNotices();
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back().kind, Kind::NoBrowser) << "the newest notice is what the toast shows";
+  EXPECT_EQ(kinds(notices), (std::vector<Kind>{Kind::OpeningBrowser, Kind::NoBrowser}));
+}
+
 TEST(ServiceNotices, OnlyTheNewestWaitAndAFinishedServicesTakesNoMore) {
   std::function<void(hv::ServiceNotice)> late;
   {
