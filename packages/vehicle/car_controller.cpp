@@ -201,16 +201,11 @@ void CarController::buildVehicle() {
 }
 
 void CarController::addToWorld() {
-  if (!vehicle_ || inWorld_) return;
-  PhysicsSystem::of(world()).dynamicsWorld()->addAction(vehicle_.get());
-  inWorld_ = &world();
+  if (vehicle_) vehicle_->joinWorld(world());
 }
 
 void CarController::removeFromWorld() {
-  if (!inWorld_) return;
-  // Objects go before their world's systems, so the physics is still there.
-  if (auto* physics = inWorld_->system<PhysicsSystem>()) physics->dynamicsWorld()->removeAction(vehicle_.get());
-  inWorld_ = nullptr;
+  if (vehicle_) vehicle_->leaveWorld();
 }
 
 // ---------------------------------------------------------------- driving

@@ -137,7 +137,6 @@ private:
   Ref<SceneObject> bodyClone_;
   std::unique_ptr<btVehicleRaycaster> raycaster_;
   std::unique_ptr<Guarded> vehicle_;
-  World* inWorld_ = nullptr;  // the world whose physics holds the vehicle
   DrivingInput input_;
   float appliedSteer_ = 0.0f;
 };

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "engine/physics/body.h"
+#include "engine/core/world.h"
 #include "engine/physics/bullet_access.h"
+#include "engine/physics/physics_system.h"
 
 namespace hv::vehicle {
 
@@ -21,7 +23,21 @@ struct GuardedVehicle : btRaycastVehicle {
     if (canRun()) updateVehicle(step);
   }
 
+  // Into `w`'s physics once, as the owner is enabled; out as it is disabled or goes.
+  void joinWorld(World& w) {
+    if (inWorld) return;
+    PhysicsSystem::of(w).dynamicsWorld()->addAction(this);
+    inWorld = &w;
+  }
+  void leaveWorld() {
+    if (!inWorld) return;
+    // Objects go before their world's systems, so the physics is normally still there.
+    if (auto* physics = inWorld->system<PhysicsSystem>()) physics->dynamicsWorld()->removeAction(this);
+    inWorld = nullptr;
+  }
+
   Ref<Body> body;
+  World* inWorld = nullptr;  // the world whose physics holds the vehicle
 };
 
 }  // namespace hv::vehicle

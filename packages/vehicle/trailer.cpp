@@ -69,15 +69,11 @@ void Trailer::buildVehicle() {
 }
 
 void Trailer::addToWorld() {
-  if (!vehicle_ || inWorld_) return;
-  PhysicsSystem::of(world()).dynamicsWorld()->addAction(vehicle_.get());
-  inWorld_ = &world();
+  if (vehicle_) vehicle_->joinWorld(world());
 }
 
 void Trailer::removeFromWorld() {
-  if (!inWorld_) return;
-  if (auto* physics = inWorld_->system<PhysicsSystem>()) physics->dynamicsWorld()->removeAction(vehicle_.get());
-  inWorld_ = nullptr;
+  if (vehicle_) vehicle_->leaveWorld();
 }
 
 void Trailer::onFixedUpdate() {

@@ -58,7 +58,6 @@ private:
   Ref<Body> body_;
   std::unique_ptr<btVehicleRaycaster> raycaster_;
   std::unique_ptr<GuardedVehicle> vehicle_;
-  World* inWorld_ = nullptr;
 };
 
 }  // namespace hv::vehicle
