@@ -11,6 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/physics_system.h"
+#include "support/probes.h"
 #include "support/test_world.h"
 
 namespace {
@@ -21,20 +22,6 @@ using hv::Collider;
 using hv::SceneObject;
 using testing_support::TestWorld;
 using Strings = std::vector<std::string>;
-
-class Heard : public hv::Component {
-  HV_TYPE(Heard, hv::Component)
-public:
-  Strings lines;
-  void onTriggerEnter(Collider& o) override { lines.push_back("enter:" + o.object().name()); }
-  void onTriggerStay(Collider& o) override { lines.push_back("stay:" + o.object().name()); }
-  void onTriggerExit(Collider& o) override { lines.push_back("exit:" + o.object().name()); }
-};
-
-const hv::TypeInfo& Heard::staticType() {
-  static const hv::TypeInfo info = hv::TypeBuilder<Heard>("SleepTestHeard").build();
-  return info;
-}
 
 SceneObject& box(TestWorld& w, const std::string& name, glm::vec3 pos, glm::vec3 size, bool trigger = false) {
   SceneObject& o = w->createObject(name);
@@ -157,7 +144,7 @@ TEST(PhysicsSleep, ASleepingBodyKeepsItsTriggerEventsAsIfAwake) {
   TestWorld w;
   box(w, "Floor", {0, -0.5f, 0}, {20, 1, 20});
   SceneObject& zone = box(w, "Zone", {0, 1, 0}, {4, 2, 4}, true);
-  auto& onZone = zone.addComponent<Heard>();
+  auto& onZone = zone.addComponent<testing_support::TriggerLog>();
   SceneObject& c = crate(w, "Crate", {0, 0.5f, 0});
   ASSERT_TRUE(sleepAll(w, {&c}));
   ASSERT_EQ(onZone.lines.front(), "enter:Crate");
@@ -169,7 +156,7 @@ TEST(PhysicsSleep, ASleepingBodyKeepsItsTriggerEventsAsIfAwake) {
   // A trigger carried past it, and one appearing around it, hear it too.
   SceneObject& sweep = box(w, "Sweep", {-3, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, true);
   sweep.addComponent<Body>().setKinematic(true);
-  auto& onSweep = sweep.addComponent<Heard>();
+  auto& onSweep = sweep.addComponent<testing_support::TriggerLog>();
   for (int i = 0; i < 60; ++i) {
     sweep.transform().setPosition({-3.0f + 0.1f * static_cast<float>(i), 0.5f, 0});
     w.stepFrames(1);
@@ -181,7 +168,7 @@ TEST(PhysicsSleep, ASleepingBodyKeepsItsTriggerEventsAsIfAwake) {
   EXPECT_TRUE(asleep(c));  // a trigger pushes nothing
 
   SceneObject& late = box(w, "Late", {0, 1, 0}, {3, 3, 3}, true);
-  auto& onLate = late.addComponent<Heard>();
+  auto& onLate = late.addComponent<testing_support::TriggerLog>();
   w.stepFrames(2);
   ASSERT_FALSE(onLate.lines.empty());
   EXPECT_EQ(onLate.lines.front(), "enter:Crate");

@@ -10,6 +10,7 @@
 #include "engine/physics/body.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
+#include "support/probes.h"
 #include "support/test_world.h"
 
 namespace {
@@ -23,22 +24,6 @@ using hv::SceneObject;
 using testing_support::TestWorld;
 using Strings = std::vector<std::string>;
 
-class Told : public hv::Component {
-  HV_TYPE(Told, hv::Component)
-public:
-  Strings lines;
-  void onTriggerEnter(Collider& o) override { note("enter:" + o.object().name()); }
-  void onTriggerExit(Collider& o) override { note("exit:" + o.object().name()); }
-
-private:
-  void note(const std::string& l) { lines.push_back(l); }
-};
-
-const hv::TypeInfo& Told::staticType() {
-  static const hv::TypeInfo info = hv::TypeBuilder<Told>("StaticTriggersTestTold").build();
-  return info;
-}
-
 SceneObject& box(TestWorld& w, const std::string& name, glm::vec3 pos, glm::vec3 size, bool trigger) {
   SceneObject& o = w->createObject(name);
   o.transform().setPosition(pos);
@@ -51,10 +36,12 @@ SceneObject& box(TestWorld& w, const std::string& name, glm::vec3 pos, glm::vec3
 TEST(StaticTriggers, AMovedGrownOrSwitchedTriggerIsMetWhereItIsNow) {
   TestWorld w;
   SceneObject& zone = box(w, "Zone", {5, 0, 0}, {1, 1, 1}, true);
-  auto& onZone = zone.addComponent<Told>();
+  auto& onZone = zone.addComponent<testing_support::TriggerLog>();
+  onZone.stays = false;
   SceneObject& probe = box(w, "Probe", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, false);
   probe.addComponent<Body>().setKinematic(true);
-  auto& onProbe = probe.addComponent<Told>();
+  auto& onProbe = probe.addComponent<testing_support::TriggerLog>();
+  onProbe.stays = false;
   struct Step {
     const char* name;
     std::function<void()> act;

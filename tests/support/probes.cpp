@@ -3,6 +3,7 @@
 #include "engine/core/reflect.h"
 #include "engine/core/scene_object.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
 
 namespace testing_support {
 
@@ -74,6 +75,17 @@ const hv::TypeInfo& Probe::staticType() {
 
 const hv::TypeInfo& Marker::staticType() {
   static const hv::TypeInfo info = hv::TypeBuilder<Marker>("Marker").field("id", &Marker::id).build();
+  return info;
+}
+
+void TriggerLog::onTriggerEnter(hv::Collider& o) { lines.push_back("enter:" + o.object().name()); }
+void TriggerLog::onTriggerStay(hv::Collider& o) {
+  if (stays) lines.push_back("stay:" + o.object().name());
+}
+void TriggerLog::onTriggerExit(hv::Collider& o) { lines.push_back("exit:" + o.object().name()); }
+
+const hv::TypeInfo& TriggerLog::staticType() {
+  static const hv::TypeInfo info = hv::TypeBuilder<TriggerLog>("TriggerLog").build();
   return info;
 }
 

@@ -74,6 +74,18 @@ public:
   void onFixedUpdate() override { ++steps; }
 };
 
+// Writes down the trigger events it gets, as "enter:Other", "stay:Other", "exit:Other";
+// without `stays`, only the enters and exits.
+class TriggerLog : public hv::Component {
+  HV_TYPE(TriggerLog, hv::Component)
+public:
+  std::vector<std::string> lines;
+  bool stays = true;
+  void onTriggerEnter(hv::Collider& o) override;
+  void onTriggerStay(hv::Collider& o) override;
+  void onTriggerExit(hv::Collider& o) override;
+};
+
 // Registers the types above by name; safe to call repeatedly.
 void registerProbes();
 
