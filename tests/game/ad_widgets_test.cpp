@@ -15,6 +15,7 @@
 #include "game/ads/placements/ad_widgets.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
+#include "mediation_rig.h"
 
 using ads_stand_ins::StandInNetworks;
 using harvona::Orvane::IconPromotions;
@@ -25,7 +26,6 @@ using testing_support::TestWorld;
 
 namespace {
 
-const char* kController = R"({"objects": [{"name": "Ads", "components": [{"type": "Orvane.OrvaneAdsMediation"}]}]})";
 
 // Entry 0 has an icon ad; entry 1 has neither an icon ad nor native ads.
 const char* kConfig = R"({"Init": "OnDemad", "_icon": "promo_icon", "_url": "https://example.com/icon",
@@ -54,14 +54,7 @@ protected:
   void SetUp() override { AdSequence::Unload(); }
   void TearDown() override { AdSequence::Unload(); }
 
-  OrvaneAdsMediation& start() {
-    std::ofstream(dir.path() / "Ad Sequence.json") << kConfig;
-    w->resources.setRoot(dir.path());
-    EXPECT_TRUE(w.loadText(kController));
-    auto* m = OrvaneAdsMediation::Instance();
-    if (!m) throw std::runtime_error("the scene created no controller");
-    return *m;
-  }
+  OrvaneAdsMediation& start() { return mediation_rig::loadController(w, dir.path(), kConfig); }
   hv::SceneObject& find(const std::string& path) {
     hv::SceneObject* o = w->findPath(path);
     if (!o) throw std::runtime_error("no object " + path);

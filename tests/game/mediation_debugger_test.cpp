@@ -13,6 +13,7 @@
 #include "game/ads/orvane_ads_mediation.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
+#include "mediation_rig.h"
 
 using ads_stand_ins::journal;
 using ads_stand_ins::StandInNetworks;
@@ -24,7 +25,6 @@ using testing_support::TestWorld;
 
 namespace {
 
-const char* kController = R"({"objects": [{"name": "Ads", "components": [{"type": "Orvane.OrvaneAdsMediation"}]}]})";
 
 const char* kConfig = R"({"Init": "OnDemad", "sequence": [
   {"interstitial": {"sequence": ["Vistal", "Admob"], "failOver": "AudienceNetwork"},
@@ -62,14 +62,7 @@ protected:
   void SetUp() override { AdSequence::Unload(); }
   void TearDown() override { AdSequence::Unload(); }
 
-  OrvaneAdsMediation& start() {
-    std::ofstream(dir.path() / "Ad Sequence.json") << kConfig;
-    w->resources.setRoot(dir.path());
-    EXPECT_TRUE(w.loadText(kController));
-    auto* m = OrvaneAdsMediation::Instance();
-    if (!m) throw std::runtime_error("the scene created no controller");
-    return *m;
-  }
+  OrvaneAdsMediation& start() { return mediation_rig::loadController(w, dir.path(), kConfig); }
   static const dbg::PlacementRow& row(const dbg::Report& r, int sceneId, const std::string& format) {
     for (const auto& p : r.placements)
       if (p.sceneId == sceneId && p.format == format) return p;

@@ -15,20 +15,27 @@
 
 namespace mediation_rig {
 
+// The controller created on `world` from `config`, not yet initialised.
+inline harvona::Orvane::OrvaneAdsMediation& loadController(testing_support::TestWorld& world,
+                                                          const std::filesystem::path& dir, const std::string& config) {
+  std::ofstream(dir / "Ad Sequence.json") << config;
+  world->resources.setRoot(dir);
+  if (!world.loadText(R"({"objects": [{"name": "Ads", "components": [{"type": "Orvane.OrvaneAdsMediation"}]}]})"))
+    throw std::runtime_error("the controller's scene did not load");
+  auto* m = harvona::Orvane::OrvaneAdsMediation::Instance();
+  if (!m) throw std::runtime_error("the scene created no controller");
+  return *m;
+}
+
 inline harvona::Orvane::OrvaneAdsMediation& startMediation(
     testing_support::TestWorld& world, const std::filesystem::path& dir, const std::string& config,
     harvona::Orvane::Base::NetworkType::Consent consent, bool host = true) {
   using Consent = harvona::Orvane::Base::NetworkType::Consent;
-  std::ofstream(dir / "Ad Sequence.json") << config;
-  world->resources.setRoot(dir);
   if (host)
     hv::sdks::Sandbox::instance().attach(world.world());
   else
     hv::sdks::Sandbox::instance().detach(world.world());
-  if (!world.loadText(R"({"objects": [{"name": "Ads", "components": [{"type": "Orvane.OrvaneAdsMediation"}]}]})"))
-    throw std::runtime_error("the controller's scene did not load");
-  auto* m = harvona::Orvane::OrvaneAdsMediation::Instance();
-  if (!m) throw std::runtime_error("no controller");
+  harvona::Orvane::OrvaneAdsMediation* m = &loadController(world, dir, config);
   if (consent == Consent::Granted) m->GrantConsent();
   if (consent == Consent::Revoked) m->RevokeConsent();
   if (consent == Consent::Default) m->DefaultConsent();
