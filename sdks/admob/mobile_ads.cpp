@@ -224,15 +224,7 @@ struct FullScreenState {
     return true;
   }
   ScreenAd screenAd(AdFormat format) const {
-    const Behaviour b = Sandbox::instance().behaviour(kNetwork, format);
-    ScreenAd ad;
-    ad.network = kNetwork;
-    ad.format = format;
-    ad.adUnitId = adUnitId;
-    ad.fullScreen = true;
-    ad.closeDelay = b.closeDelay;
-    ad.videoLength = format == AdFormat::Rewarded ? b.videoLength : 0.0;
-    return ad;
+    return Sandbox::instance().fullScreenAd(kNetwork, format, adUnitId);
   }
 };
 

@@ -78,14 +78,7 @@ struct Placement {
   // Puts the full-screen test ad up, with the hooks a network's ad has.
   template <class S>
   static void present(const std::shared_ptr<S>& s, ScreenAdHooks hooks) {
-    const Behaviour b = Sandbox::instance().behaviour(kNetwork, s->format);
-    ScreenAd ad;
-    ad.network = kNetwork;
-    ad.format = s->format;
-    ad.adUnitId = s->placementId;
-    ad.fullScreen = true;
-    ad.closeDelay = b.closeDelay;
-    ad.videoLength = s->format == AdFormat::Rewarded ? b.videoLength : 0.0;
+    ScreenAd ad = Sandbox::instance().fullScreenAd(kNetwork, s->format, s->placementId);
     hooks.clicked = [s] {
       record(s->format, "click", s->placementId);
       onSdkThread(*s->network, 0.0, [s] { s->clicked.raise(s->network->route); });

@@ -55,6 +55,18 @@ Behaviour Sandbox::behaviour(std::string_view network, AdFormat format) const {
   return behaviours_.get(network, format);
 }
 
+ScreenAd Sandbox::fullScreenAd(std::string_view network, AdFormat format, std::string adUnitId) const {
+  const Behaviour b = behaviour(network, format);
+  ScreenAd ad;
+  ad.network = std::string(network);
+  ad.format = format;
+  ad.adUnitId = std::move(adUnitId);
+  ad.fullScreen = true;
+  ad.closeDelay = b.closeDelay;
+  ad.videoLength = format == AdFormat::Rewarded ? b.videoLength : 0.0;
+  return ad;
+}
+
 void Sandbox::setBehaviour(std::string_view network, AdFormat format, const Behaviour& behaviour) {
   std::lock_guard lock(mutex_);
   behaviours_.set(network, format, behaviour);

@@ -47,6 +47,8 @@ public:
   // ---- behaviour (any thread) ----
   Behaviour behaviour(std::string_view network, AdFormat format) const;
   void setBehaviour(std::string_view network, AdFormat format, const Behaviour& behaviour);
+  // A full-screen test ad of the network, timed as its behaviour says.
+  ScreenAd fullScreenAd(std::string_view network, AdFormat format, std::string adUnitId) const;
   // The number of values set; on a fault one line, and nothing changes.
   Result<int> applySettings(const nlohmann::json& settings, std::string_view where);
   Result<int> applyOption(std::string_view option);

@@ -228,14 +228,7 @@ void Advertisement::Show(const std::string& placementId) {
     });
     return;
   }
-  const Behaviour b = Sandbox::instance().behaviour(kNetwork, format);
-  ScreenAd ad;
-  ad.network = kNetwork;
-  ad.format = format;
-  ad.adUnitId = placementId;
-  ad.fullScreen = true;
-  ad.closeDelay = b.closeDelay;
-  ad.videoLength = format == AdFormat::Rewarded ? b.videoLength : 0.0;
+  ScreenAd ad = Sandbox::instance().fullScreenAd(kNetwork, format, placementId);
   // Vistal lets the player skip its interstitial videos, never a rewarded one.
   ad.skippable = format == AdFormat::Interstitial;
   struct View {
