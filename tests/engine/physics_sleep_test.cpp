@@ -12,6 +12,7 @@
 #include "engine/physics/joint.h"
 #include "engine/physics/physics_system.h"
 #include "support/probes.h"
+#include "support/scene_pieces.h"
 #include "support/test_world.h"
 
 namespace {
@@ -20,20 +21,12 @@ using hv::Body;
 using hv::BoxCollider;
 using hv::Collider;
 using hv::SceneObject;
+using testing_support::staticBox;
 using testing_support::TestWorld;
 using Strings = std::vector<std::string>;
 
-SceneObject& box(TestWorld& w, const std::string& name, glm::vec3 pos, glm::vec3 size, bool trigger = false) {
-  SceneObject& o = w->createObject(name);
-  o.transform().setPosition(pos);
-  auto& c = o.addComponent<BoxCollider>();
-  c.setSize(size);
-  c.setTrigger(trigger);
-  return o;
-}
-
 SceneObject& crate(TestWorld& w, const std::string& name, glm::vec3 pos) {
-  SceneObject& o = box(w, name, pos, {1, 1, 1});
+  SceneObject& o = staticBox(w.world(), name, pos, {1, 1, 1});
   o.addComponent<Body>().setMass(10.0f);
   return o;
 }
@@ -107,7 +100,7 @@ TEST(PhysicsSleep, ARestingBodySleepsAndEachCauseWakesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TestWorld w;
-    SceneObject& floor = box(w, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+    SceneObject& floor = staticBox(w.world(), "Floor", {0, -0.5f, 0}, {20, 1, 20});
     SceneObject& a = crate(w, "Crate", {0, 0.5f, 0});
     SceneObject& other = crate(w, "Other", {3, 0.5f, 0});
     ASSERT_TRUE(sleepAll(w, {&a, &other}));
@@ -131,7 +124,7 @@ TEST(PhysicsSleep, ARestingBodySleepsAndEachCauseWakesIt) {
 
 TEST(PhysicsSleep, ACrateOnACrateTakenAwayFallsToTheFloor) {
   TestWorld w;
-  box(w, "Floor", {0, -0.5f, 0}, {20, 1, 20});
+  staticBox(w.world(), "Floor", {0, -0.5f, 0}, {20, 1, 20});
   SceneObject& bottom = crate(w, "Bottom", {0, 0.5f, 0});
   SceneObject& top = crate(w, "Top", {0, 1.5f, 0});
   ASSERT_TRUE(sleepAll(w, {&bottom, &top}));
@@ -142,8 +135,8 @@ TEST(PhysicsSleep, ACrateOnACrateTakenAwayFallsToTheFloor) {
 
 TEST(PhysicsSleep, ASleepingBodyKeepsItsTriggerEventsAsIfAwake) {
   TestWorld w;
-  box(w, "Floor", {0, -0.5f, 0}, {20, 1, 20});
-  SceneObject& zone = box(w, "Zone", {0, 1, 0}, {4, 2, 4}, true);
+  staticBox(w.world(), "Floor", {0, -0.5f, 0}, {20, 1, 20});
+  SceneObject& zone = staticBox(w.world(), "Zone", {0, 1, 0}, {4, 2, 4}, true);
   auto& onZone = zone.addComponent<testing_support::TriggerLog>();
   SceneObject& c = crate(w, "Crate", {0, 0.5f, 0});
   ASSERT_TRUE(sleepAll(w, {&c}));
@@ -154,7 +147,7 @@ TEST(PhysicsSleep, ASleepingBodyKeepsItsTriggerEventsAsIfAwake) {
   EXPECT_EQ(onZone.lines, Strings(25, "stay:Crate"));
 
   // A trigger carried past it, and one appearing around it, hear it too.
-  SceneObject& sweep = box(w, "Sweep", {-3, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, true);
+  SceneObject& sweep = staticBox(w.world(), "Sweep", {-3, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, true);
   sweep.addComponent<Body>().setKinematic(true);
   auto& onSweep = sweep.addComponent<testing_support::TriggerLog>();
   for (int i = 0; i < 60; ++i) {
@@ -167,7 +160,7 @@ TEST(PhysicsSleep, ASleepingBodyKeepsItsTriggerEventsAsIfAwake) {
   EXPECT_EQ(crateLines, (Strings{"enter:Crate", "stay:Crate", "exit:Crate"}));
   EXPECT_TRUE(asleep(c));  // a trigger pushes nothing
 
-  SceneObject& late = box(w, "Late", {0, 1, 0}, {3, 3, 3}, true);
+  SceneObject& late = staticBox(w.world(), "Late", {0, 1, 0}, {3, 3, 3}, true);
   auto& onLate = late.addComponent<testing_support::TriggerLog>();
   w.stepFrames(2);
   ASSERT_FALSE(onLate.lines.empty());

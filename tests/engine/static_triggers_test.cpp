@@ -11,6 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_system.h"
 #include "support/probes.h"
+#include "support/scene_pieces.h"
 #include "support/test_world.h"
 
 namespace {
@@ -21,24 +22,16 @@ using hv::Collider;
 using hv::PhysicsSystem;
 using hv::RaycastHit;
 using hv::SceneObject;
+using testing_support::staticBox;
 using testing_support::TestWorld;
 using Strings = std::vector<std::string>;
 
-SceneObject& box(TestWorld& w, const std::string& name, glm::vec3 pos, glm::vec3 size, bool trigger) {
-  SceneObject& o = w->createObject(name);
-  o.transform().setPosition(pos);
-  auto& c = o.addComponent<BoxCollider>();
-  c.setSize(size);
-  c.setTrigger(trigger);
-  return o;
-}
-
 TEST(StaticTriggers, AMovedGrownOrSwitchedTriggerIsMetWhereItIsNow) {
   TestWorld w;
-  SceneObject& zone = box(w, "Zone", {5, 0, 0}, {1, 1, 1}, true);
+  SceneObject& zone = staticBox(w.world(), "Zone", {5, 0, 0}, {1, 1, 1}, true);
   auto& onZone = zone.addComponent<testing_support::TriggerLog>();
   onZone.stays = false;
-  SceneObject& probe = box(w, "Probe", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, false);
+  SceneObject& probe = staticBox(w.world(), "Probe", {0, 0, 0}, {0.5f, 0.5f, 0.5f}, false);
   probe.addComponent<Body>().setKinematic(true);
   auto& onProbe = probe.addComponent<testing_support::TriggerLog>();
   onProbe.stays = false;
@@ -71,9 +64,9 @@ TEST(StaticTriggers, AMovedGrownOrSwitchedTriggerIsMetWhereItIsNow) {
 
 TEST(StaticTriggers, RaysFindTheClosestOfTriggersAndSolidsAsTheMaskAsks) {
   TestWorld w;
-  box(w, "Zone", {0, 0, 0}, {2, 2, 2}, true);
-  box(w, "WallBefore", {-3, 0, 0}, {0.2f, 2, 2}, false);
-  box(w, "WallBehind", {3, 0, 0}, {0.2f, 2, 2}, false);
+  staticBox(w.world(), "Zone", {0, 0, 0}, {2, 2, 2}, true);
+  staticBox(w.world(), "WallBefore", {-3, 0, 0}, {0.2f, 2, 2}, false);
+  staticBox(w.world(), "WallBehind", {3, 0, 0}, {0.2f, 2, 2}, false);
   auto& physics = PhysicsSystem::of(w.world());
   struct Ray {
     const char* name;
