@@ -3,23 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "support/app_args.h"
 
 namespace {
 
-std::optional<harvona::AppOptions> parse(std::vector<std::string> args, std::string& error) {
-  args.insert(args.begin(), "harvona");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  return harvona::parseArgs(static_cast<int>(argv.size()), argv.data(), error);
-}
+using testing_support::parseAppArgs;
 
 TEST(AppOptions, ParsesEveryOption) {
   std::string error;
-  auto o = parse({"--headless", "--sound", "--data-dir", "/tmp/x", "--drive", "-", "--seed", "42"}, error);
+  auto o = parseAppArgs({"--headless", "--sound", "--data-dir", "/tmp/x", "--drive", "-", "--seed", "42"}, error);
   ASSERT_TRUE(o) << error;
   EXPECT_TRUE(o->headless);
   EXPECT_TRUE(o->sound);
-  EXPECT_FALSE(parse({}, error)->sound);
+  EXPECT_FALSE(parseAppArgs({}, error)->sound);
   EXPECT_EQ(o->dataDir->string(), "/tmp/x");
   EXPECT_EQ(*o->drive, "-");
   EXPECT_EQ(o->seed, 42u);
@@ -33,7 +29,7 @@ TEST(AppOptions, BadArgumentsAreNamed) {
   for (const Case& c : {Case{{"--fly"}, "--fly"}, Case{{"--data-dir"}, "--data-dir"}, Case{{"--seed", "ten"}, "--seed"},
                         Case{{"--drive"}, "--drive"}}) {
     std::string error;
-    EXPECT_FALSE(parse(c.args, error));
+    EXPECT_FALSE(parseAppArgs(c.args, error));
     EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
   }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "support/app_args.h"
 #include "app/autoplay/autoplay.h"
 #include "app/autoplay/field_lanes.h"
 #include "app/autoplay/hands.h"
@@ -24,12 +25,7 @@ namespace ap = harvona::autoplay;
 
 namespace {
 
-std::optional<harvona::AppOptions> parse(std::vector<std::string> args, std::string& error) {
-  args.insert(args.begin(), "harvona");
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  return harvona::parseArgs(static_cast<int>(argv.size()), argv.data(), error);
-}
+using testing_support::parseAppArgs;
 
 TEST(Autoplay, LevelListsAreReadAsAPlayerWritesThem) {
   struct Case {
@@ -56,15 +52,15 @@ TEST(Autoplay, LevelListsAreReadAsAPlayerWritesThem) {
 
 TEST(Autoplay, TheTractorIsChosenOnlyForTheBuiltInDriver) {
   std::string error;
-  auto o = parse({"--autoplay", "0-1", "--tractor", "3"}, error);
+  auto o = parseAppArgs({"--autoplay", "0-1", "--tractor", "3"}, error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(*o->autoplay, (std::vector<int>{0, 1}));
   EXPECT_EQ(o->tractor, 3);
-  EXPECT_EQ(parse({"--autoplay", "5"}, error)->tractor, 0);
+  EXPECT_EQ(parseAppArgs({"--autoplay", "5"}, error)->tractor, 0);
   for (const std::vector<std::string>& bad :
        {std::vector<std::string>{"--tractor", "1"}, {"--autoplay", "0", "--tractor", "4"},
         {"--autoplay", "0", "--tractor", "-1"}, {"--autoplay", "0", "--tractor"}, {"--autoplay", "26"}}) {
-    EXPECT_FALSE(parse(bad, error)) << bad.back();
+    EXPECT_FALSE(parseAppArgs(bad, error)) << bad.back();
     EXPECT_FALSE(error.empty());
   }
 }
