@@ -55,6 +55,16 @@ protected:
     tw.stepFrames(1);
     return std::string(kAdCanvasName) + "/FullScreen/TestAd" + std::to_string(screen().ads().back().id);
   }
+  // A banner loaded and shown; its drawn view's path.
+  std::string showBanner(BannerView& banner) {
+    bool loaded = false;
+    banner.OnAdLoaded().add([&] { loaded = true; });
+    banner.LoadAd(AdRequest());
+    EXPECT_TRUE(stepUntil([&] { return loaded; }));
+    banner.Show();
+    tw.stepFrames(1);
+    return std::string(kAdCanvasName) + "/Banners/TestAd" + std::to_string(screen().ads().back().id);
+  }
 };
 
 TEST_F(AdPresenter, AFullScreenAdHoldsTheGameAndGivesBackWhatItHad) {
@@ -144,13 +154,7 @@ TEST_F(AdPresenter, BannersSitAtTheirPositionAtTheirSize) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << positionName(c.position) << (c.smart ? " smart" : ""));
     BannerView banner("b", c.smart ? AdSize::SmartBanner() : AdSize::Banner(), c.position);
-    bool loaded = false;
-    banner.OnAdLoaded().add([&] { loaded = true; });
-    banner.LoadAd(AdRequest());
-    ASSERT_TRUE(stepUntil([&] { return loaded; }));
-    banner.Show();
-    tw.stepFrames(1);
-    const std::string path = std::string(kAdCanvasName) + "/Banners/TestAd" + std::to_string(screen().ads().back().id);
+    const std::string path = showBanner(banner);
     const hv::Rect r = rectOf(path);
     EXPECT_FLOAT_EQ(r.x, c.x);
     EXPECT_FLOAT_EQ(r.y, c.y);
@@ -167,13 +171,7 @@ TEST_F(AdPresenter, BannersSitAtTheirPositionAtTheirSize) {
 
 TEST_F(AdPresenter, ABannerFollowsTheWindowsShape) {
   BannerView banner("b", AdSize::Banner(), AdPosition::BottomRight);
-  bool loaded = false;
-  banner.OnAdLoaded().add([&] { loaded = true; });
-  banner.LoadAd(AdRequest());
-  ASSERT_TRUE(stepUntil([&] { return loaded; }));
-  banner.Show();
-  tw.stepFrames(1);
-  const std::string path = std::string(kAdCanvasName) + "/Banners/TestAd" + std::to_string(screen().ads().back().id);
+  const std::string path = showBanner(banner);
   // A squarer window: the UI's short side, the phone's 360 points, is now 1024.
   tw->services.setScreenSize(1280, 1024);
   tw.stepFrames(1);
