@@ -150,7 +150,8 @@ void Hints::onUpdate() {
   if (current_ < 0 && !hidden) {
     for (int h = 0; h < kHintCount; ++h) {
       const Hint hint = static_cast<Hint>(h);
-      if (world().prefs().getInt(hintKey(hint)) == 0 && hintDue(hint, s) && !hintDone(hint, s)) {
+      // The store is asked last: most frames no hint is due.
+      if (hintDue(hint, s) && !hintDone(hint, s) && world().prefs().getInt(hintKey(hint)) == 0) {
         show(hint);
         break;
       }
